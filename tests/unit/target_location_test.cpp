@@ -1,0 +1,68 @@
+#include "target_location.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vorn {
+namespace {
+
+struct Replacement {
+    std::string path;
+    std::string name;
+    std::string expected;
+};
+
+std::string replaced(const Replacement& row) {
+    Path path(row.path);
+    replace_file_name(path, row.name);
+    return std::string(path.view());
+}
+
+TEST(ReplaceFileName, FollowsTheRuleForEveryKindOfPath) {
+    const Replacement rows[] = {
+        // Link texts as the kernel writes them.
+        {"/opt/x/vorn-cli", "vorn", "/opt/x/vorn"},
+        {"/vorn-cli", "vorn", "/vorn"},
+        {"/opt/x/vorn-cli (deleted)", "vorn", "/opt/x/vorn"},
+        {"/opt/my dir/vorn-cli", "vorn", "/opt/my dir/vorn"},
+        {"/opt/\xff/vorn-cli", "vorn", "/opt/\xff/vorn"},
+        // Paths the kernel never writes.
+        {"/opt/x/", "vorn", "/opt/vorn"},
+        {"/opt/x/.", "vorn", "/opt/vorn"},
+        {"/opt/x/..", "vorn", "/opt/x/../vorn"},
+        {"/opt/x//vorn-cli", "vorn", "/opt/x/vorn"},
+        {"/", "vorn", "/vorn"},
+        {"vorn-cli", "vorn", "vorn"},
+        {"./vorn-cli", "vorn", "./vorn"},
+        {".", "vorn", "./vorn"},
+        {"", "vorn", "vorn"},
+        {"//x", "vorn", "/vorn"},
+        {"./", "vorn", "./vorn"},
+        {"..", "vorn", "../vorn"},
+        {"a/b/././/", "vorn", "a/vorn"},
+        {"././x", "vorn", "./vorn"},
+        {"/a/.../b", "vorn", "/a/.../vorn"},
+        {"/a/.hidden", "vorn", "/a/vorn"},
+        {"/a/b/../", "vorn", "/a/b/../vorn"},
+        // Names the launcher never passes.
+        {"/opt/x/vorn-cli", "/etc/y", "/etc/y"},
+        {"/opt/x/vorn-cli", "", "/opt/x/"},
+        {"/opt/x/..", "", "/opt/x/../"},
+    };
+    for (const Replacement& row : rows) {
+        EXPECT_EQ(replaced(row), row.expected)
+            << "path \"" << row.path << "\", name \"" << row.name << "\"";
+    }
+}
+
+TEST(ReplaceFileName, GrowsBeyondTheInlineBuffer) {
+    const std::string directory = "/" + std::string(Path::INLINE_CAPACITY * 3, 'd');
+    Path path(directory + "/vorn-cli");
+    replace_file_name(path, TARGET_NAME);
+    EXPECT_EQ(path.view(), directory + "/vorn");
+    EXPECT_EQ(std::string(path.c_str()), directory + "/vorn");
+}
+
+}  // namespace
+}  // namespace vorn
