@@ -1,0 +1,340 @@
+#include "harness.hpp"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace vorn::testing {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string unhex(const std::string& digits) {
+    std::string bytes;
+    for (std::size_t i = 0; i + 1 < digits.size(); i += 2) {
+        bytes += static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16));
+    }
+    return bytes;
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string read_descriptor(int fd) {
+    std::string text;
+    char buffer[4096];
+    for (off_t at = 0;;) {
+        const ssize_t count = pread(fd, buffer, sizeof buffer, at);
+        if (count <= 0) {
+            return text;
+        }
+        text.append(buffer, static_cast<std::size_t>(count));
+        at += count;
+    }
+}
+
+void copy_executable(const fs::path& from, const fs::path& to) {
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+    fs::permissions(to, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+}
+
+std::vector<char*> pointers(std::vector<std::string>& strings) {
+    std::vector<char*> vector;
+    for (std::string& string : strings) {
+        vector.push_back(string.data());
+    }
+    vector.push_back(nullptr);
+    return vector;
+}
+
+constexpr int ERROR_PIPE = 1000;
+
+[[noreturn]] void report_and_exit(int error_pipe) {
+    const int error = errno;
+    (void)!write(error_pipe, &error, sizeof error);
+    _exit(127);
+}
+
+// Everything here runs between fork and exec; a failure goes back to the parent as an errno.
+[[noreturn]] void become(const Start& start, int captured_error, int captured_output,
+                         int error_pipe) {
+    error_pipe = dup3(error_pipe, ERROR_PIPE, O_CLOEXEC);
+    const auto fail = [error_pipe] { report_and_exit(error_pipe); };
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    for (int signal : start.blocked_signals) {
+        sigaddset(&blocked, signal);
+    }
+    sigprocmask(SIG_SETMASK, &blocked, nullptr);
+    for (int ignored : start.ignored_signals) {
+        ::signal(ignored, SIG_IGN);
+    }
+    if (!start.working_directory.empty() && chdir(start.working_directory.c_str()) != 0) {
+        fail();
+    }
+    int error_target = captured_error;
+    if (start.standard_error == StandardError::dev_full) {
+        error_target = open("/dev/full", O_WRONLY);
+    } else if (start.standard_error == StandardError::read_only) {
+        error_target = open("/dev/null", O_RDONLY);
+    } else if (start.standard_error == StandardError::pipe_without_reader) {
+        int ends[2];
+        if (pipe(ends) != 0) {
+            fail();
+        }
+        close(ends[0]);
+        error_target = ends[1];
+    }
+    if (error_target < 0 || dup2(error_target, 2) < 0 || dup2(captured_output, 1) < 0) {
+        fail();
+    }
+    // Only what the test sets up reaches the program, not what the test runner inherited. The
+    // error pipe moves out of the way first; it closes itself at the exec.
+    close_range(3, ERROR_PIPE - 1, 0);
+    close_range(ERROR_PIPE + 1, ~0U, 0);
+    for (const auto& [resource, limit] : start.limits) {
+        if (setrlimit(resource, &limit) != 0) {
+            fail();
+        }
+    }
+    if (start.prepare) {
+        start.prepare();
+    }
+    for (int fd : start.closed_descriptors) {
+        close(fd);
+    }
+    std::vector<std::string> arguments = start.arguments;
+    std::vector<std::string> environment;
+    if (start.environment) {
+        environment = *start.environment;
+    } else {
+        for (char** variable = environ; *variable != nullptr; ++variable) {
+            environment.emplace_back(*variable);
+        }
+    }
+    std::vector<char*> argv = pointers(arguments);
+    std::vector<char*> envp = pointers(environment);
+    if (start.search_path) {
+        // execvpe searches the PATH of the caller, not that of the new environment.
+        for (const std::string& variable : environment) {
+            if (variable.starts_with("PATH=")) {
+                setenv("PATH", variable.c_str() + 5, 1);
+            }
+        }
+        execvpe(start.program.c_str(), argv.data(), envp.data());
+    } else {
+        execve(start.program.c_str(), argv.data(), envp.data());
+    }
+    report_and_exit(error_pipe);
+}
+
+Call parse_call(const std::string& line) {
+    // "1234  name(arguments)   = result": the pid first under -f, padding before "=". Under -xx
+    // every string is escaped, so " = " cannot stand inside the arguments.
+    const std::size_t name = line.find_first_not_of("0123456789 ");
+    const std::size_t open = line.find('(', name);
+    const std::size_t equals = line.rfind(" = ");
+    if (name == std::string::npos || open == std::string::npos || equals == std::string::npos) {
+        return {"", line, ""};
+    }
+    const std::size_t close = line.find_last_not_of(' ', equals);
+    if (close == std::string::npos || close <= open || line[close] != ')') {
+        return {"", line, ""};
+    }
+    return {line.substr(name, open - name), line.substr(open + 1, close - open - 1),
+            line.substr(equals + 3)};
+}
+
+}  // namespace
+
+std::string unescape(const std::string& quoted) {
+    std::string bytes;
+    for (std::size_t i = 0; i < quoted.size(); ++i) {
+        if (quoted[i] == '\\' && i + 3 < quoted.size() && quoted[i + 1] == 'x') {
+            bytes += static_cast<char>(std::stoi(quoted.substr(i + 2, 2), nullptr, 16));
+            i += 3;
+        } else {
+            bytes += quoted[i];
+        }
+    }
+    return bytes;
+}
+
+Installation::Installation() {
+    std::string pattern = (fs::temp_directory_path() / "vorn-cli-test.XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("mkdtemp: " + std::string(std::strerror(errno)));
+    }
+    directory_ = pattern;
+    install_at(launcher());
+}
+
+Installation::~Installation() {
+    std::error_code ignored;
+    fs::remove_all(directory_, ignored);
+}
+
+void Installation::install_at(const fs::path& path) const {
+    fs::create_directories(path.parent_path());
+    copy_executable(LAUNCHER_PATH, path);
+    copy_executable(PROBE_PATH, path.parent_path() / "vorn");
+}
+
+bool Installation::target_ran() const { return fs::exists(directory_ / "report"); }
+
+Report Installation::report() const {
+    Report report;
+    std::istringstream lines(read_file(directory_ / "report"));
+    for (std::string key; lines >> key;) {
+        std::string value;
+        if (key == "pid") {
+            lines >> report.pid;
+        } else if (key == "cwd") {
+            std::getline(lines >> std::ws, value);
+            report.working_directory = unhex(value);
+        } else if (key == "arg" || key == "env") {
+            // An empty string leaves nothing after the key.
+            std::getline(lines, value);
+            value.erase(0, value.find_first_not_of(' '));
+            (key == "arg" ? report.arguments : report.environment).push_back(unhex(value));
+        } else if (key == "fd") {
+            int fd;
+            Descriptor descriptor;
+            lines >> fd >> descriptor.status_flags >> descriptor.descriptor_flags;
+            std::getline(lines, value);
+            value.erase(0, value.find_first_not_of(' '));
+            descriptor.target = unhex(value);
+            report.descriptors[fd] = descriptor;
+        } else if (key == "sigign" || key == "sigblk") {
+            lines >> value;
+            (key == "sigign" ? report.ignored_signals : report.blocked_signals) =
+                std::stoull(value, nullptr, 16);
+        }
+    }
+    return report;
+}
+
+Start launch(const Installation& installation, std::vector<std::string> forwarded) {
+    Start start;
+    start.program = installation.launcher();
+    start.arguments = {"vorn-cli"};
+    start.arguments.insert(start.arguments.end(), forwarded.begin(), forwarded.end());
+    return start;
+}
+
+End run(const Start& start) {
+    const int captured_error = memfd_create("stderr", MFD_CLOEXEC);
+    const int captured_output = memfd_create("stdout", MFD_CLOEXEC);
+    int error_pipe[2];
+    if (captured_error < 0 || captured_output < 0 || pipe2(error_pipe, O_CLOEXEC) != 0) {
+        throw std::runtime_error("cannot prepare the descriptors of a run");
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        become(start, captured_error, captured_output, error_pipe[1]);
+    }
+    close(error_pipe[1]);
+    End end;
+    end.pid = pid;
+    if (read(error_pipe[0], &end.exec_error, sizeof end.exec_error) <= 0) {
+        end.exec_error = 0;
+    }
+    close(error_pipe[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status)) {
+        end.exit_status = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        end.signal = WTERMSIG(status);
+    }
+    end.standard_error = read_descriptor(captured_error);
+    end.standard_output = read_descriptor(captured_output);
+    close(captured_error);
+    close(captured_output);
+    return end;
+}
+
+Traced trace(Start start, const std::vector<std::string>& options) {
+    char log_name[] = "/tmp/vorn-cli-strace.XXXXXX";
+    const int log = mkstemp(log_name);
+    if (log < 0) {
+        throw std::runtime_error("mkstemp failed");
+    }
+    close(log);
+    std::vector<std::string> arguments = {"strace", "-f", "-qq", "-xx", "-s", "65536", "-o",
+                                          log_name};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    arguments.push_back("--");
+    arguments.push_back(start.program.string());
+    arguments.insert(arguments.end(), start.arguments.begin() + (start.arguments.empty() ? 0 : 1),
+                     start.arguments.end());
+    if (LAUNCHER_SANITIZED) {
+        // LeakSanitizer cannot work under ptrace and would end the run with an error of its own.
+        if (!start.environment) {
+            start.environment.emplace();
+            for (char** variable = environ; *variable != nullptr; ++variable) {
+                start.environment->emplace_back(*variable);
+            }
+        }
+        start.environment->push_back("ASAN_OPTIONS=detect_leaks=0");
+    }
+    start.program = STRACE_PATH;
+    start.arguments = arguments;
+    start.search_path = false;
+    Traced traced;
+    traced.end = run(start);
+    std::istringstream lines(read_file(log_name));
+    for (std::string line; std::getline(lines, line);) {
+        traced.calls.push_back(parse_call(line));
+    }
+    fs::remove(log_name);
+    return traced;
+}
+
+std::vector<std::string> stderr_writes(const std::vector<Call>& calls) {
+    std::vector<std::string> writes;
+    for (const Call& call : calls_named(calls, "write")) {
+        if (call.arguments.starts_with("2, \"")) {
+            const std::size_t end = call.arguments.rfind('"');
+            writes.push_back(unescape(call.arguments.substr(4, end - 4)));
+        }
+    }
+    return writes;
+}
+
+std::vector<Call> launcher_calls(const std::vector<Call>& calls) {
+    const auto is_exec = [](const Call& call) { return call.name == "execve"; };
+    const auto own = std::find_if(calls.begin(), calls.end(), is_exec);
+    if (own == calls.end()) {
+        return {};
+    }
+    return {own + 1, std::find_if(own + 1, calls.end(), is_exec)};
+}
+
+std::vector<Call> calls_named(const std::vector<Call>& calls, const std::string& name) {
+    std::vector<Call> named;
+    for (const Call& call : calls) {
+        if (call.name == name) {
+            named.push_back(call);
+        }
+    }
+    return named;
+}
+
+}  // namespace vorn::testing

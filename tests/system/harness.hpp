@@ -1,0 +1,126 @@
+// Starting the built launcher from a test in a chosen process state, and reading what the probe
+// target reports back.
+#pragma once
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vorn::testing {
+
+// What the probe found in its process.
+struct Descriptor {
+    int status_flags;      // F_GETFL
+    int descriptor_flags;  // F_GETFD
+    std::string target;    // the text of /proc/self/fd/N
+};
+
+struct Report {
+    pid_t pid = 0;
+    std::string working_directory;
+    std::vector<std::string> arguments;
+    std::vector<std::string> environment;
+    std::map<int, Descriptor> descriptors;
+    std::uint64_t ignored_signals = 0;
+    std::uint64_t blocked_signals = 0;
+};
+
+// A fresh directory holding the launcher as "vorn-cli" and the probe as "vorn", removed at the
+// end of the test.
+class Installation {
+public:
+    Installation();
+    ~Installation();
+    Installation(const Installation&) = delete;
+    Installation& operator=(const Installation&) = delete;
+
+    const std::filesystem::path& directory() const { return directory_; }
+    std::filesystem::path launcher() const { return directory_ / "vorn-cli"; }
+    std::filesystem::path target() const { return directory_ / "vorn"; }
+
+    // Puts another copy of the launcher at `path`, with the probe as "vorn" beside it.
+    void install_at(const std::filesystem::path& path) const;
+
+    bool target_ran() const;
+    Report report() const;
+
+private:
+    std::filesystem::path directory_;
+};
+
+enum class StandardError {
+    captured,             // a file that the test reads back
+    dev_full,             // every write fails with ENOSPC
+    read_only,            // open, but not for writing: writes fail with EBADF
+    pipe_without_reader,  // writes raise SIGPIPE, or fail with EPIPE while it is ignored
+};
+
+// How to start a program: its argument vector and the state it starts in.
+struct Start {
+    std::filesystem::path program;
+    std::vector<std::string> arguments;  // argv[0] included
+    std::optional<std::vector<std::string>> environment;  // the test's own when unset
+    bool search_path = false;                             // find `program` through PATH
+    std::filesystem::path working_directory;              // the test's own when empty
+    StandardError standard_error = StandardError::captured;
+    std::vector<int> ignored_signals;
+    std::vector<int> blocked_signals;
+    std::vector<std::pair<int, rlimit>> limits;
+    std::vector<int> closed_descriptors;
+    std::function<void()> prepare;  // runs in the child last, just before the exec
+};
+
+// Starts the launcher as a program would, with argv[0] "vorn-cli".
+Start launch(const Installation& installation, std::vector<std::string> forwarded = {});
+
+struct End {
+    pid_t pid = 0;
+    int exit_status = -1;  // -1 unless the process exited
+    int signal = 0;        // the signal that killed it, if one did
+    int exec_error = 0;    // errno when the test could not even start the program
+    std::string standard_error;
+    std::string standard_output;
+};
+
+End run(const Start& start);
+
+// One system call as strace printed it, with strings as \x escapes.
+struct Call {
+    std::string name;
+    std::string arguments;
+    std::string result;
+};
+
+struct Traced {
+    End end;
+    std::vector<Call> calls;
+};
+
+// The launcher under test carries the sanitizer runtime, which makes system calls of its own.
+inline constexpr bool LAUNCHER_SANITIZED = LAUNCHER_SANITIZED_BUILD;
+
+// Runs `start` under `strace -f` with the given options (such as "-e", "trace=write").
+Traced trace(Start start, const std::vector<std::string>& options);
+
+// Turns strace's \x escapes back into bytes.
+std::string unescape(const std::string& quoted);
+
+// The bytes of each write to descriptor 2, in order.
+std::vector<std::string> stderr_writes(const std::vector<Call>& calls);
+
+// The calls the launcher made: those after its own execve and up to the next one, which is
+// the target's, if there is one.
+std::vector<Call> launcher_calls(const std::vector<Call>& calls);
+
+// The calls named `name`.
+std::vector<Call> calls_named(const std::vector<Call>& calls, const std::string& name);
+
+}  // namespace vorn::testing
