@@ -8,6 +8,7 @@
 #include "error.hpp"
 #include "failure_report.hpp"
 #include "path.hpp"
+#include "process_state.hpp"
 #include "target_location.hpp"
 
 namespace vorn {
@@ -57,5 +58,6 @@ Error launch_target(Path& target, LauncherArguments arguments) {
 }  // namespace vorn
 
 int main(int argc, char** argv) {
+    vorn::initialize_process();
     vorn::run_launcher({argc, argv});
 }

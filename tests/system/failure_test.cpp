@@ -19,7 +19,7 @@ using Pieces = std::vector<std::string>;
 
 Pieces os_error_line(int number) {
     return {"vorn-cli: failed to launch ", "vorn", ": ", std::strerror(number), " (os error ",
-            std::to_string(number), ")", "\n"};
+            std::to_string(number),        ")",    "\n"};
 }
 
 Pieces message_line(const std::string& message) {
@@ -36,7 +36,8 @@ std::string joined(const Pieces& pieces) {
 
 // The child gets a mount namespace of its own in which /proc is not mounted.
 void unmount_proc() {
-    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
         umount2("/proc", MNT_DETACH) != 0) {
         _exit(125);
     }
@@ -178,18 +179,20 @@ TEST(InternalFailure, ShowsWhereItFailedAndHowToGetAStackTrace) {
         trace(launch(installation), {"-e", "trace=write", "-e", "inject=write:error=EIO:when=1"});
     EXPECT_EQ(traced.end.exit_status, 101);
     const std::string& text = traced.end.standard_error;
-    EXPECT_TRUE(text.starts_with("\nvorn-cli: internal failure in thread 'main' at "
-                                 "launcher/failure_report.cpp:"))
+    EXPECT_TRUE(
+        text.starts_with("\nvorn-cli: internal failure in thread 'main' at "
+                         "launcher/failure_report.cpp:"))
         << text;
-    EXPECT_TRUE(text.ends_with("\nfailed printing to stderr: Input/output error (os error 5)\n"
-                               "note: run with VORN_CLI_BACKTRACE=1 in the environment to print a "
-                               "stack trace\n"))
+    EXPECT_TRUE(
+        text.ends_with("\nfailed printing to stderr: Input/output error (os error 5)\n"
+                       "note: run with VORN_CLI_BACKTRACE=1 in the environment to print a "
+                       "stack trace\n"))
         << text;
 }
 
 TEST(InternalFailure, PrintsAStackTraceOnlyWhenAskedTo) {
-    for (const char* setting : {"", "VORN_CLI_BACKTRACE=0", "VORN_CLI_BACKTRACE=1",
-                                "VORN_CLI_BACKTRACE=full"}) {
+    for (const char* setting :
+         {"", "VORN_CLI_BACKTRACE=0", "VORN_CLI_BACKTRACE=1", "VORN_CLI_BACKTRACE=full"}) {
         Installation installation;
         fs::remove(installation.target());
         Start start = launch(installation);
@@ -197,9 +200,11 @@ TEST(InternalFailure, PrintsAStackTraceOnlyWhenAskedTo) {
         if (*setting != '\0') {
             start.environment->push_back(setting);
         }
-        const Traced traced = trace(start, {"-e", "trace=write", "-e", "inject=write:error=EIO:when=1"});
+        const Traced traced =
+            trace(start, {"-e", "trace=write", "-e", "inject=write:error=EIO:when=1"});
         EXPECT_EQ(traced.end.exit_status, 101) << setting;
-        const bool wanted = std::string(setting).ends_with("=1") || std::string(setting).ends_with("full");
+        const bool wanted =
+            std::string(setting).ends_with("=1") || std::string(setting).ends_with("full");
         const std::size_t trace_at = traced.end.standard_error.find("stack trace:\n  #0 ");
         EXPECT_EQ(trace_at != std::string::npos, wanted) << setting << "\n"
                                                          << traced.end.standard_error;

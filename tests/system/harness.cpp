@@ -73,6 +73,8 @@ constexpr int ERROR_PIPE = 1000;
 // Everything here runs between fork and exec; a failure goes back to the parent as an errno.
 [[noreturn]] void become(const Start& start, int captured_error, int captured_output,
                          int error_pipe) {
+    // A group of its own, so that a run that hangs can be ended with all it started.
+    setpgid(0, 0);
     error_pipe = dup3(error_pipe, ERROR_PIPE, O_CLOEXEC);
     const auto fail = [error_pipe] { report_and_exit(error_pipe); };
     sigset_t blocked;
@@ -195,7 +197,9 @@ void Installation::install_at(const fs::path& path) const {
     copy_executable(PROBE_PATH, path.parent_path() / "vorn");
 }
 
-bool Installation::target_ran() const { return fs::exists(directory_ / "report"); }
+bool Installation::target_ran() const {
+    return fs::exists(directory_ / "report");
+}
 
 Report Installation::report() const {
     Report report;
@@ -220,6 +224,10 @@ Report Installation::report() const {
             value.erase(0, value.find_first_not_of(' '));
             descriptor.target = unhex(value);
             report.descriptors[fd] = descriptor;
+        } else if (key == "shared") {
+            int first, second;
+            lines >> first >> second;
+            report.shared.emplace_back(first, second);
         } else if (key == "sigign" || key == "sigblk") {
             lines >> value;
             (key == "sigign" ? report.ignored_signals : report.blocked_signals) =
@@ -256,7 +264,14 @@ End run(const Start& start) {
     }
     close(error_pipe[0]);
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    for (int waited_ms = 0; waitpid(pid, &status, WNOHANG) == 0; waited_ms += 5) {
+        if (waited_ms >= RUN_TIME_LIMIT_SECONDS * 1000) {
+            kill(-pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            end.timed_out = true;
+            break;
+        }
+        usleep(5000);
     }
     if (WIFEXITED(status)) {
         end.exit_status = WEXITSTATUS(status);
@@ -277,13 +292,35 @@ Traced trace(Start start, const std::vector<std::string>& options) {
         throw std::runtime_error("mkstemp failed");
     }
     close(log);
-    std::vector<std::string> arguments = {"strace", "-f", "-qq", "-xx", "-s", "65536", "-o",
-                                          log_name};
+    std::vector<std::string> arguments = {"strace", "-f",    "-qq", "-xx",
+                                          "-s",     "65536", "-o",  log_name};
     arguments.insert(arguments.end(), options.begin(), options.end());
     arguments.push_back("--");
-    arguments.push_back(start.program.string());
-    arguments.insert(arguments.end(), start.arguments.begin() + (start.arguments.empty() ? 0 : 1),
-                     start.arguments.end());
+    Traced traced;
+    traced.program = start.program.string();
+    if (!start.closed_descriptors.empty() ||
+        std::any_of(start.limits.begin(), start.limits.end(),
+                    [](const auto& limit) { return limit.first == RLIMIT_NOFILE; })) {
+        arguments.push_back(EXEC_WITH_PATH);
+        for (int fd : start.closed_descriptors) {
+            arguments.insert(arguments.end(), {"-c", std::to_string(fd)});
+        }
+        for (const auto& [resource, limit] : start.limits) {
+            if (resource == RLIMIT_NOFILE) {
+                arguments.insert(arguments.end(), {"-n", std::to_string(limit.rlim_cur)});
+            }
+        }
+        std::erase_if(start.limits, [](const auto& limit) { return limit.first == RLIMIT_NOFILE; });
+        start.closed_descriptors.clear();
+        arguments.push_back("--");
+        arguments.push_back(traced.program);
+        arguments.insert(arguments.end(), start.arguments.begin(), start.arguments.end());
+    } else {
+        arguments.push_back(traced.program);
+        arguments.insert(arguments.end(),
+                         start.arguments.begin() + (start.arguments.empty() ? 0 : 1),
+                         start.arguments.end());
+    }
     if (LAUNCHER_SANITIZED) {
         // LeakSanitizer cannot work under ptrace and would end the run with an error of its own.
         if (!start.environment) {
@@ -297,7 +334,6 @@ Traced trace(Start start, const std::vector<std::string>& options) {
     start.program = STRACE_PATH;
     start.arguments = arguments;
     start.search_path = false;
-    Traced traced;
     traced.end = run(start);
     std::istringstream lines(read_file(log_name));
     for (std::string line; std::getline(lines, line);) {
@@ -318,9 +354,13 @@ std::vector<std::string> stderr_writes(const std::vector<Call>& calls) {
     return writes;
 }
 
-std::vector<Call> launcher_calls(const std::vector<Call>& calls) {
+std::vector<Call> launcher_calls(const Traced& traced) {
+    const std::vector<Call>& calls = traced.calls;
     const auto is_exec = [](const Call& call) { return call.name == "execve"; };
-    const auto own = std::find_if(calls.begin(), calls.end(), is_exec);
+    const std::string own_exec = "\"" + traced.program + "\"";
+    const auto own = std::find_if(calls.begin(), calls.end(), [&](const Call& call) {
+        return is_exec(call) && unescape(call.arguments).starts_with(own_exec);
+    });
     if (own == calls.end()) {
         return {};
     }

@@ -31,12 +31,13 @@ struct Report {
     std::map<int, Descriptor> descriptors;
     std::uint64_t ignored_signals = 0;
     std::uint64_t blocked_signals = 0;
+    std::vector<std::pair<int, int>> shared;  // standard descriptors on one open file description
 };
 
 // A fresh directory holding the launcher as "vorn-cli" and the probe as "vorn", removed at the
 // end of the test.
 class Installation {
-public:
+  public:
     Installation();
     ~Installation();
     Installation(const Installation&) = delete;
@@ -52,7 +53,7 @@ public:
     bool target_ran() const;
     Report report() const;
 
-private:
+  private:
     std::filesystem::path directory_;
 };
 
@@ -66,7 +67,7 @@ enum class StandardError {
 // How to start a program: its argument vector and the state it starts in.
 struct Start {
     std::filesystem::path program;
-    std::vector<std::string> arguments;  // argv[0] included
+    std::vector<std::string> arguments;                   // argv[0] included
     std::optional<std::vector<std::string>> environment;  // the test's own when unset
     bool search_path = false;                             // find `program` through PATH
     std::filesystem::path working_directory;              // the test's own when empty
@@ -83,12 +84,16 @@ Start launch(const Installation& installation, std::vector<std::string> forwarde
 
 struct End {
     pid_t pid = 0;
-    int exit_status = -1;  // -1 unless the process exited
-    int signal = 0;        // the signal that killed it, if one did
-    int exec_error = 0;    // errno when the test could not even start the program
+    int exit_status = -1;    // -1 unless the process exited
+    int signal = 0;          // the signal that killed it, if one did
+    int exec_error = 0;      // errno when the test could not even start the program
+    bool timed_out = false;  // killed after RUN_TIME_LIMIT, with everything it started
     std::string standard_error;
     std::string standard_output;
 };
+
+// A run that takes longer has hung.
+inline constexpr int RUN_TIME_LIMIT_SECONDS = 60;
 
 End run(const Start& start);
 
@@ -100,6 +105,7 @@ struct Call {
 };
 
 struct Traced {
+    std::string program;  // what was traced
     End end;
     std::vector<Call> calls;
 };
@@ -107,7 +113,17 @@ struct Traced {
 // The launcher under test carries the sanitizer runtime, which makes system calls of its own.
 inline constexpr bool LAUNCHER_SANITIZED = LAUNCHER_SANITIZED_BUILD;
 
-// Runs `start` under `strace -f` with the given options (such as "-e", "trace=write").
+// Counting or faulting the launcher's own system calls means nothing when the sanitizer runtime
+// makes the same calls for itself at start-up.
+#define SKIP_COUNTING_CALLS_IF_SANITIZED()                                                        \
+    if (LAUNCHER_SANITIZED) {                                                                     \
+        GTEST_SKIP() << "the sanitizer runtime makes system calls of its own, so the launcher's " \
+                        "cannot be counted or faulted";                                           \
+    }
+
+// Runs `start` under `strace -f` with the given options (such as "-e", "trace=write"). Closed
+// descriptors and a descriptor limit are set up between strace and the program, which strace
+// would not survive itself.
 Traced trace(Start start, const std::vector<std::string>& options);
 
 // Turns strace's \x escapes back into bytes.
@@ -116,9 +132,9 @@ std::string unescape(const std::string& quoted);
 // The bytes of each write to descriptor 2, in order.
 std::vector<std::string> stderr_writes(const std::vector<Call>& calls);
 
-// The calls the launcher made: those after its own execve and up to the next one, which is
-// the target's, if there is one.
-std::vector<Call> launcher_calls(const std::vector<Call>& calls);
+// The calls the traced program made: those after its own execve and up to the next one, which
+// is the target's, if there is one.
+std::vector<Call> launcher_calls(const Traced& traced);
 
 // The calls named `name`.
 std::vector<Call> calls_named(const std::vector<Call>& calls, const std::string& name);

@@ -74,9 +74,10 @@ TEST(Launch, TheTargetPathIsArgumentZeroWhateverTheLauncherWasStartedBy) {
     Start odd_name = launch(installation, {"x"});
     odd_name.arguments[0] = "/somewhere/else/vorn";
 
-    for (const Way& way : {Way{"a symbolic link", by_link}, Way{"a link of another name", by_other_name},
-                           Way{"a relative path", relative}, Way{"a PATH search", through_path},
-                           Way{"a misleading argv[0]", odd_name}}) {
+    for (const Way& way :
+         {Way{"a symbolic link", by_link}, Way{"a link of another name", by_other_name},
+          Way{"a relative path", relative}, Way{"a PATH search", through_path},
+          Way{"a misleading argv[0]", odd_name}}) {
         fs::remove(installation.directory() / "report");
         const End end = run(way.start);
         ASSERT_EQ(end.exit_status, 0) << way.description << ": " << end.standard_error;
@@ -108,8 +109,8 @@ TEST(Launch, EnvironmentAndWorkingDirectoryPassUnchanged) {
     Start start = launch(installation, {"relative/file"});
     start.working_directory = elsewhere;
     // A PATH without the launcher's directory plays no part, and odd bytes pass.
-    const std::vector<std::string> environment = {"PATH=/nonexistent", "ONLY_FOR_THIS=1", "EMPTY=",
-                                                  "BYTES=\xff\x01", "NO_EQUALS_SIGN"};
+    const std::vector<std::string> environment = {"PATH=/nonexistent", "ONLY_FOR_THIS=1",
+                                                  "EMPTY=", "BYTES=\xff\x01", "NO_EQUALS_SIGN"};
     start.environment = environment;
     ASSERT_EQ(run(start).exit_status, 0);
     const Report report = installation.report();
@@ -146,7 +147,9 @@ TEST(Launch, RedirectionsGivenToTheLauncherApplyToTheTarget) {
     EXPECT_EQ(installation.report().descriptors.at(0).target, input.string());
 }
 
-std::uint64_t bit(int signal) { return std::uint64_t{1} << (signal - 1); }
+std::uint64_t bit(int signal) {
+    return std::uint64_t{1} << (signal - 1);
+}
 
 TEST(Launch, SignalMaskAndIgnoredSignalsPassButSigpipeIsReset) {
     Installation installation;
@@ -180,8 +183,9 @@ TEST(Launch, WritesNothingAndMakesOnlyItsOwnFewCalls) {
     const Traced traced = trace(launch(installation), {"-e", "trace=write,open,openat,execve"});
     ASSERT_EQ(traced.end.exit_status, 0);
     // Between its own execve and the target's, the launcher neither opens nor writes anything.
-    for (const Call& call : launcher_calls(traced.calls)) {
-        ADD_FAILURE() << "the launcher called " << call.name << "(" << unescape(call.arguments) << ")";
+    for (const Call& call : launcher_calls(traced)) {
+        ADD_FAILURE() << "the launcher called " << call.name << "(" << unescape(call.arguments)
+                      << ")";
     }
     const std::vector<Call> execs = calls_named(traced.calls, "execve");
     ASSERT_EQ(execs.size(), 2u);

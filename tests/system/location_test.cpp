@@ -77,7 +77,8 @@ TEST(Location, ReadsItsOwnPathInOneCallUntilItFillsTheBuffer) {
         start.program = launcher;
         const Traced traced = trace(start, {"-e", "trace=readlink,execve"});
         ASSERT_EQ(traced.end.exit_status, 0) << traced.end.standard_error;
-        EXPECT_EQ(own_path_reads(launcher_calls(traced.calls)), row.buffers) << "a path of " << row.length;
+        EXPECT_EQ(own_path_reads(launcher_calls(traced)), row.buffers)
+            << "a path of " << row.length;
         const std::vector<Call> execs = calls_named(traced.calls, "execve");
         ASSERT_EQ(execs.size(), 2u);
         const std::string target = launcher.parent_path().string() + "/vorn";

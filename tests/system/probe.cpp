@@ -3,6 +3,9 @@
 // It writes through plain descriptors only, since it may start with any of them closed.
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/kcmp.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <climits>
@@ -68,9 +71,27 @@ void describe_descriptors(std::string& report) {
     closedir(directory);
 }
 
+// "shared 1 2" when descriptors 1 and 2 share one open file description.
+void describe_sharing(std::string& report) {
+    for (int first = 0; first <= 2; ++first) {
+        for (int second = first + 1; second <= 2; ++second) {
+            if (syscall(SYS_kcmp, getpid(), getpid(), KCMP_FILE, first, second) == 0) {
+                report += "shared " + std::to_string(first) + " " + std::to_string(second) + "\n";
+            }
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The launcher may have been started under a descriptor limit that leaves no room for the
+    // report; the probe lifts its own soft limit.
+    rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
     std::string report = "pid " + std::to_string(getpid()) + "\n";
     char directory[PATH_MAX];
     report += "cwd " + hex(getcwd(directory, sizeof directory) ? directory : "") + "\n";
@@ -81,6 +102,7 @@ int main(int argc, char** argv) {
         report += "env " + hex(*variable) + "\n";
     }
     describe_descriptors(report);
+    describe_sharing(report);
     const std::string status = file_text("/proc/self/status");
     report += "sigign " + status_field(status, "SigIgn") + "\n";
     report += "sigblk " + status_field(status, "SigBlk") + "\n";
