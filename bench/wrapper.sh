@@ -1,0 +1,3 @@
+#!/bin/sh
+# What a launcher costs when it is a shell script.
+exec "$(dirname "$(readlink -f "$0")")/vorn" "$@"
