@@ -113,6 +113,9 @@ struct Traced {
 // The launcher under test carries the sanitizer runtime, which makes system calls of its own.
 inline constexpr bool LAUNCHER_SANITIZED = LAUNCHER_SANITIZED_BUILD;
 
+// The launcher under test is linked statically.
+inline constexpr bool LAUNCHER_STATIC = LAUNCHER_STATIC_BUILD;
+
 // Counting or faulting the launcher's own system calls means nothing when the sanitizer runtime
 // makes the same calls for itself at start-up.
 #define SKIP_COUNTING_CALLS_IF_SANITIZED()                                                        \
