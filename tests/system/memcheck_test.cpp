@@ -1,0 +1,77 @@
+// The failure paths under valgrind's memcheck: no read of undefined memory, no invalid access,
+// nothing lost. memcheck follows the heap only through a shared C library, so it checks the
+// same sources linked dynamically.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "harness.hpp"
+
+namespace vorn::testing {
+namespace {
+namespace fs = std::filesystem;
+
+constexpr int MEMCHECK_FOUND_ERRORS = 99;
+
+TEST(Memcheck, EveryFailurePathIsClean) {
+    if (LAUNCHER_SANITIZED) {
+        GTEST_SKIP() << "valgrind cannot run a program built with the sanitizers";
+    }
+    if (std::string(VALGRIND_PATH).empty()) {
+        GTEST_SKIP() << "valgrind is not installed";
+    }
+    const struct {
+        const char* description;
+        std::string subdirectory;  // where the launcher lies below the installation
+        StandardError standard_error;
+        std::vector<std::string> environment;
+        int status;
+    } cases[] = {
+        {"no target", "", StandardError::captured, {}, 126},
+        {"a path that outgrows the first buffer",
+         std::string(200, 'd') + "/" + std::string(200, 'e'),
+         StandardError::captured,
+         {},
+         126},
+        {"standard error refusing every write", "", StandardError::dev_full, {}, 101},
+        {"a stack trace on the way out",
+         "",
+         StandardError::dev_full,
+         {"VORN_CLI_BACKTRACE=1"},
+         101},
+        {"standard error open only for reading", "", StandardError::read_only, {}, 126},
+    };
+    for (const auto& row : cases) {
+        Installation installation;
+        fs::remove(installation.target());
+        const fs::path directory = installation.directory() / row.subdirectory;
+        fs::create_directories(directory);
+        const fs::path launcher = directory / "vorn-cli";
+        fs::copy_file(DYNAMIC_LAUNCHER_PATH, launcher, fs::copy_options::overwrite_existing);
+        const fs::path log = installation.directory() / "memcheck.log";
+        Start start;
+        start.program = VALGRIND_PATH;
+        start.arguments = {"valgrind",
+                           "--tool=memcheck",
+                           "--error-exitcode=" + std::to_string(MEMCHECK_FOUND_ERRORS),
+                           "--leak-check=full",
+                           "--errors-for-leak-kinds=definite,indirect",
+                           "--log-file=" + log.string(),
+                           launcher.string()};
+        start.standard_error = row.standard_error;
+        start.environment = row.environment;
+        const End end = run(start);
+        std::ifstream in(log);
+        std::stringstream report;
+        report << in.rdbuf();
+        EXPECT_EQ(end.exit_status, row.status) << row.description << "\n" << report.str();
+        EXPECT_NE(report.str().find("ERROR SUMMARY: 0 errors"), std::string::npos)
+            << row.description << "\n"
+            << report.str();
+    }
+}
+
+}  // namespace
+}  // namespace vorn::testing
