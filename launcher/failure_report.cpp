@@ -48,8 +48,7 @@ void say_closing_line() {
     }
 }
 
-[[noreturn]] void fail_printing(const Error& error,
-                                std::source_location where = std::source_location::current()) {
+[[noreturn]] void fail_printing(const Error& error, SourcePlace where = SourcePlace::here()) {
     fail_internal("failed printing to stderr: ", error, where);
 }
 
@@ -106,13 +105,13 @@ void report_launch_failure(Error error) {
     std::exit(EXIT_LAUNCH_FAILED);
 }
 
-void fail_internal(std::string_view message, Failure cause, std::source_location where) {
+void fail_internal(std::string_view message, Failure cause, SourcePlace where) {
     // The leading line feed puts the diagnostic on a line of its own even after a failure line
     // that stopped half way.
     say("\nvorn-cli: internal failure in thread 'main' at ");
-    say(where.file_name());
+    say(where.file);
     say(":");
-    say(Decimal(where.line()).view());
+    say(Decimal(where.line).view());
     say("\n");
     say(message);
     if (cause) {

@@ -5,12 +5,21 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
-#include <source_location>
 #include <string_view>
 
 #include "error.hpp"
 
 namespace vorn {
+
+// Where in the source a failed step stands. As a default argument, `here()` names the caller.
+struct SourcePlace {
+    const char* file;
+    unsigned line;
+    static constexpr SourcePlace here(const char* file = __builtin_FILE(),
+                                      unsigned line = __builtin_LINE()) {
+        return {file, line};
+    }
+};
 
 inline constexpr std::string_view FAILURE_LINE_START = "vorn-cli: failed to launch ";
 inline constexpr std::size_t ERROR_DESCRIPTION_CAPACITY = 128;
@@ -21,7 +30,7 @@ inline constexpr std::size_t ERROR_DESCRIPTION_CAPACITY = 128;
 // Writes a diagnostic naming the failed step, then `message` followed by the text of `cause`
 // if there is one, and exits with EXIT_INTERNAL_FAILURE.
 [[noreturn]] void fail_internal(std::string_view message, Failure cause = std::nullopt,
-                                std::source_location where = std::source_location::current());
+                                SourcePlace where = SourcePlace::here());
 
 // Says which allocation could not be met and aborts.
 [[noreturn]] void report_out_of_memory(std::size_t size);
