@@ -58,25 +58,30 @@ struct Sequence {
     unsigned char second_max = 0xBF;
 };
 
-// What a lead byte promises, with the narrower range of its second byte that rules out
+// The well-formed sequences by their lead byte. The narrower ranges of the second byte rule out
 // overlong forms, surrogates and code points above U+10FFFF.
+struct Lead {
+    unsigned char first, last;
+    Sequence sequence;
+};
+constexpr Lead LEADS[] = {
+    {0x00, 0x7F, {1}},
+    {0xC2, 0xDF, {2}},
+    {0xE0, 0xE0, {3, 0xA0, 0xBF}},
+    {0xE1, 0xEC, {3}},
+    {0xED, 0xED, {3, 0x80, 0x9F}},
+    {0xEE, 0xEF, {3}},
+    {0xF0, 0xF0, {4, 0x90, 0xBF}},
+    {0xF1, 0xF3, {4}},
+    {0xF4, 0xF4, {4, 0x80, 0x8F}},
+};
+
 Sequence sequence_led_by(unsigned char lead) {
-    if (lead < 0x80)
-        return {1};
-    if (lead >= 0xC2 && lead <= 0xDF)
-        return {2};
-    if (lead == 0xE0)
-        return {3, 0xA0, 0xBF};
-    if (lead == 0xED)
-        return {3, 0x80, 0x9F};
-    if (lead >= 0xE1 && lead <= 0xEF)
-        return {3};
-    if (lead == 0xF0)
-        return {4, 0x90, 0xBF};
-    if (lead >= 0xF1 && lead <= 0xF3)
-        return {4};
-    if (lead == 0xF4)
-        return {4, 0x80, 0x8F};
+    for (const Lead& range : LEADS) {
+        if (lead >= range.first && lead <= range.last) {
+            return range.sequence;
+        }
+    }
     return {0};
 }
 
