@@ -13,8 +13,9 @@ namespace {
 // Far beyond any address space: malloc refuses it at once, without touching memory.
 constexpr std::size_t HUGE_SIZE = std::size_t{1} << 62;
 
+// The whole of the output, but for a warning of the sanitizer runtime before it.
 constexpr const char* REPORT =
-    "^memory allocation of 4611686018427387904 bytes failed\n"
+    "memory allocation of 4611686018427387904 bytes failed\n"
     "note: run with VORN_CLI_BACKTRACE=1 in the environment to print "
     "a stack trace\n$";
 
