@@ -1,8 +1,6 @@
 // A launch that fails: the exact failure line, piece by piece, and how the launcher ends.
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -32,23 +30,6 @@ std::string joined(const Pieces& pieces) {
         text += piece;
     }
     return text;
-}
-
-// The child gets a mount namespace of its own in which /proc is not mounted.
-void unmount_proc() {
-    if (unshare(CLONE_NEWNS) != 0 ||
-        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        umount2("/proc", MNT_DETACH) != 0) {
-        _exit(125);
-    }
-}
-
-bool can_unmount_proc() {
-    Start start;
-    start.program = "/bin/true";
-    start.arguments = {"true"};
-    start.prepare = unmount_proc;
-    return run(start).exit_status == 0;
 }
 
 struct Failing {
@@ -92,15 +73,10 @@ TEST(FailureLine, NamesTheErrorInEightOrFivePiecesAndEndsWith126) {
 }
 
 TEST(FailureLine, SaysWhenProcIsNotMounted) {
-    if (LAUNCHER_SANITIZED) {
-        GTEST_SKIP() << "the sanitizer runtime cannot start without /proc, which this test removes";
-    }
-    if (!can_unmount_proc()) {
-        GTEST_SKIP() << "no mount namespace here: unsharing needs CAP_SYS_ADMIN";
-    }
+    SKIP_UNLESS_PROC_CAN_BE_REMOVED();
     Installation installation;
     Start start = launch(installation);
-    start.prepare = unmount_proc;
+    start.prepare = without_proc;
     const Traced traced = trace(start, {"-e", "trace=write"});
     const Pieces line = message_line("no /proc/self/exe available. Is /proc mounted?");
     EXPECT_EQ(traced.end.exit_status, 126);

@@ -1,7 +1,9 @@
 #include "harness.hpp"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/mman.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -235,6 +237,33 @@ Report Installation::report() const {
         }
     }
     return report;
+}
+
+namespace {
+
+void in_private_mounts(const std::function<bool()>& change) {
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 || !change()) {
+        _exit(125);
+    }
+}
+
+}  // namespace
+
+void without_proc() {
+    in_private_mounts([] { return umount2("/proc", MNT_DETACH) == 0; });
+}
+
+void without_dev() {
+    in_private_mounts([] { return mount("none", "/dev", "tmpfs", 0, nullptr) == 0; });
+}
+
+bool mount_namespaces_available() {
+    Start start;
+    start.program = "/bin/true";
+    start.arguments = {"true"};
+    start.prepare = without_dev;
+    return run(start).exit_status == 0;
 }
 
 Start launch(const Installation& installation, std::vector<std::string> forwarded) {

@@ -79,6 +79,14 @@ struct Start {
     std::function<void()> prepare;  // runs in the child last, just before the exec
 };
 
+// For Start::prepare: the child gets a mount namespace of its own without /proc, or with an
+// empty /dev. They end the child with status 125 when that cannot be had.
+void without_proc();
+void without_dev();
+
+// Whether this process may make mount namespaces (CI runs as root, so there it may).
+bool mount_namespaces_available();
+
 // Starts the launcher as a program would, with argv[0] "vorn-cli".
 Start launch(const Installation& installation, std::vector<std::string> forwarded = {});
 
@@ -122,6 +130,17 @@ inline constexpr bool LAUNCHER_STATIC = LAUNCHER_STATIC_BUILD;
     if (LAUNCHER_SANITIZED) {                                                                     \
         GTEST_SKIP() << "the sanitizer runtime makes system calls of its own, so the launcher's " \
                         "cannot be counted or faulted";                                           \
+    }
+
+// A test that takes /proc away needs a mount namespace, and a launcher without the sanitizer
+// runtime, which cannot start without /proc.
+#define SKIP_UNLESS_PROC_CAN_BE_REMOVED()                                                    \
+    if (LAUNCHER_SANITIZED) {                                                                \
+        GTEST_SKIP() << "the sanitizer runtime cannot start without /proc, which this test " \
+                        "removes";                                                           \
+    }                                                                                        \
+    if (!mount_namespaces_available()) {                                                     \
+        GTEST_SKIP() << "no mount namespace here: unsharing needs CAP_SYS_ADMIN";            \
     }
 
 // Runs `start` under `strace -f` with the given options (such as "-e", "trace=write"). Closed

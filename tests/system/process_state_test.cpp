@@ -2,9 +2,7 @@
 // else, whatever stands in the way, and SIGPIPE cannot kill the failure report.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -16,28 +14,6 @@ namespace {
 namespace fs = std::filesystem;
 
 using Pairs = std::vector<std::pair<int, int>>;
-
-// Runs in the child: a mount namespace of its own, with /proc or /dev taken away.
-void in_private_mounts(const std::function<bool()>& change) {
-    if (unshare(CLONE_NEWNS) != 0 ||
-        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 || !change()) {
-        _exit(125);
-    }
-}
-void without_dev() {
-    in_private_mounts([] { return mount("none", "/dev", "tmpfs", 0, nullptr) == 0; });
-}
-void without_proc() {
-    in_private_mounts([] { return umount2("/proc", MNT_DETACH) == 0; });
-}
-
-bool namespaces_available() {
-    Start start;
-    start.program = "/bin/true";
-    start.arguments = {"true"};
-    start.prepare = without_dev;
-    return run(start).exit_status == 0;
-}
 
 int count(const std::vector<Call>& calls, const std::string& name) {
     return static_cast<int>(calls_named(calls, name).size());
@@ -163,7 +139,7 @@ TEST(StandardDescriptors, UnderALimitBelowThreeOnlyThoseBelowItCanBeReopened) {
 }
 
 TEST(StandardDescriptors, WithoutDevNullOnlyARepairFails) {
-    if (!namespaces_available()) {
+    if (!mount_namespaces_available()) {
         GTEST_SKIP() << "no mount namespace here: unsharing needs CAP_SYS_ADMIN";
     }
     {
@@ -259,12 +235,7 @@ TEST(StandardDescriptors, AFailedDupMakesAFreshOpen) {
 }
 
 TEST(Sigpipe, IsIgnoredUntilTheHandOverSoABrokenPipeEndsWith101) {
-    if (LAUNCHER_SANITIZED) {
-        GTEST_SKIP() << "the sanitizer runtime cannot start without /proc, which this test removes";
-    }
-    if (!namespaces_available()) {
-        GTEST_SKIP() << "no mount namespace here: unsharing needs CAP_SYS_ADMIN";
-    }
+    SKIP_UNLESS_PROC_CAN_BE_REMOVED();
     Installation installation;
     Start start = launch(installation);
     start.prepare = without_proc;
