@@ -14,6 +14,12 @@ struct Replacement {
     bool separator;
 };
 
+// The bytes from `start` up to `end`. Unlike substr, which checks its position and so drags the
+// whole exception machinery of the C++ library into the binary, it trusts its caller.
+std::string_view slice(std::string_view path, std::size_t start, std::size_t end) {
+    return {path.data() + start, end - start};
+}
+
 // The root ("/" at the start) or the leading dot ("." alone or before a "/"): never removed.
 std::size_t anchor_length(std::string_view path) {
     if (path.starts_with('/') || path == "." || path.starts_with("./")) {
@@ -30,7 +36,7 @@ struct Piece {
 };
 
 Piece piece_before(std::string_view path, std::size_t anchor, std::size_t end) {
-    const std::string_view body = path.substr(anchor, end - anchor);
+    const std::string_view body = slice(path, anchor, end);
     const std::size_t slash = body.rfind('/');
     if (slash == std::string_view::npos) {
         return {anchor, std::string_view::npos};
@@ -50,7 +56,7 @@ std::size_t kept_length(std::string_view path) {
     std::size_t end = path.size();
     for (;;) {
         const Piece piece = piece_before(path, anchor, end);
-        const std::string_view text = path.substr(piece.start, end - piece.start);
+        const std::string_view text = slice(path, piece.start, end);
         if (is_empty_or_dot(text)) {
             if (piece.separator == std::string_view::npos) {
                 return path.size();
@@ -66,7 +72,7 @@ std::size_t kept_length(std::string_view path) {
     }
     while (end > anchor) {
         const Piece piece = piece_before(path, anchor, end);
-        if (!is_empty_or_dot(path.substr(piece.start, end - piece.start))) {
+        if (!is_empty_or_dot(slice(path, piece.start, end))) {
             break;
         }
         end = piece.separator == std::string_view::npos ? anchor : piece.separator;
@@ -91,7 +97,7 @@ void apply(Path& path, Replacement replacement, std::string_view name) {
 }
 
 bool changes_nothing(std::string_view path, Replacement replacement, std::string_view name) {
-    std::string_view rest = path.substr(replacement.kept);
+    std::string_view rest = slice(path, replacement.kept, path.size());
     if (replacement.separator) {
         if (!rest.starts_with('/')) {
             return false;

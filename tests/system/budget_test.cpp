@@ -2,7 +2,9 @@
 // baseline that only reads its own path and calls execvp.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -80,6 +82,25 @@ TEST(Budget, TheFailurePathRunsAtMostATenthMoreInstructionsThanTheBaseline) {
     ASSERT_GT(baseline, 0);
     EXPECT_LE(static_cast<double>(launcher), 1.10 * static_cast<double>(baseline))
         << "vorn-cli " << launcher << ", baseline " << baseline;
+}
+
+TEST(Budget, TheStaticLauncherCarriesNoExceptionMachinery) {
+    if (!LAUNCHER_STATIC) {
+        GTEST_SKIP() << "a dynamic launcher shares the C++ library instead of carrying it";
+    }
+    // One checked call of the C++ library (string_view::substr, say) links its whole exception
+    // support and demangler: a fifth more binary.
+    const std::string command = "nm " + std::string(LAUNCHER_PATH) + " 2>&1";
+    FILE* symbols = popen(command.c_str(), "r");
+    ASSERT_NE(symbols, nullptr);
+    char line[4096];
+    int lines = 0;
+    while (fgets(line, sizeof line, symbols) != nullptr) {
+        ++lines;
+        EXPECT_EQ(std::strstr(line, "__cxa_throw"), nullptr) << line;
+    }
+    EXPECT_EQ(pclose(symbols), 0);
+    EXPECT_GT(lines, 100) << "nm listed no symbols";
 }
 
 }  // namespace
