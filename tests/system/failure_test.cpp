@@ -111,12 +111,17 @@ TEST(FailureLine, CarriesE2bigWhenTheTargetsArgumentsDoNotFit) {
     EXPECT_EQ(end.standard_error, joined(os_error_line(E2BIG)));
 }
 
-TEST(FailureLine, StandardErrorOnDevFullEndsWith101) {
+// A launch with no target there, its writes traced, with standard error as given.
+Traced failing_launch_with(StandardError standard_error) {
     Installation installation;
     fs::remove(installation.target());
     Start start = launch(installation);
-    start.standard_error = StandardError::dev_full;
-    const Traced traced = trace(start, {"-e", "trace=write"});
+    start.standard_error = standard_error;
+    return trace(start, {"-e", "trace=write"});
+}
+
+TEST(FailureLine, StandardErrorOnDevFullEndsWith101) {
+    const Traced traced = failing_launch_with(StandardError::dev_full);
     EXPECT_EQ(traced.end.exit_status, 101);
     const Pieces attempted = stderr_writes(traced.calls);
     ASSERT_FALSE(attempted.empty());
@@ -128,11 +133,7 @@ TEST(FailureLine, StandardErrorOnDevFullEndsWith101) {
 }
 
 TEST(FailureLine, StandardErrorOpenOnlyForReadingEndsWith126InSilence) {
-    Installation installation;
-    fs::remove(installation.target());
-    Start start = launch(installation);
-    start.standard_error = StandardError::read_only;
-    const Traced traced = trace(start, {"-e", "trace=write"});
+    const Traced traced = failing_launch_with(StandardError::read_only);
     EXPECT_EQ(traced.end.exit_status, 126);
     // Every piece is still tried, and each refusal counts as written.
     EXPECT_EQ(stderr_writes(traced.calls), os_error_line(ENOENT));
