@@ -15,11 +15,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "callgrind.hpp"
 
 extern char** environ;
 
@@ -62,29 +61,6 @@ double median(std::vector<double> values) {
 void install(const fs::path& from, const fs::path& to) {
     fs::copy_file(from, to, fs::copy_options::overwrite_existing);
     fs::permissions(to, fs::perms::owner_all);
-}
-
-// The instructions callgrind counted for one run of `program`, if valgrind is there.
-std::optional<long> instructions(const fs::path& program, const fs::path& scratch) {
-    const std::string valgrind = VALGRIND_PATH;
-    if (valgrind.empty()) {
-        return std::nullopt;
-    }
-    const fs::path log = scratch / "callgrind.log";
-    const std::string command = valgrind + " --tool=callgrind --callgrind-out-file=/dev/null" +
-                                " --log-file=" + log.string() + " " + program.string() +
-                                " >/dev/null 2>&1";
-    if (std::system(command.c_str()) < 0) {
-        return std::nullopt;
-    }
-    std::ifstream in(log);
-    for (std::string line; std::getline(in, line);) {
-        const std::size_t at = line.find("Collected : ");
-        if (at != std::string::npos) {
-            return std::stol(line.substr(at + 12));
-        }
-    }
-    return std::nullopt;
 }
 
 }  // namespace
@@ -144,8 +120,11 @@ int main(int argc, char** argv) {
     std::printf("launcher/baseline  %6.2f\n", launcher / baseline);
     std::printf("wrapper/launcher   %6.2f\n", wrapper / launcher);
 
-    const auto launcher_instructions = instructions(broken / "vorn-cli", scratch);
-    const auto baseline_instructions = instructions(broken / "baseline", scratch);
+    const fs::path log = scratch / "callgrind.log";
+    const auto launcher_instructions =
+        vorn::callgrind::instructions(VALGRIND_PATH, broken / "vorn-cli", log);
+    const auto baseline_instructions =
+        vorn::callgrind::instructions(VALGRIND_PATH, broken / "baseline", log);
     if (launcher_instructions && baseline_instructions) {
         std::printf("\ninstructions on the failure path (callgrind)\n");
         std::printf("vorn-cli           %8ld\n", *launcher_instructions);

@@ -2,12 +2,9 @@
 // baseline that only reads its own path and calls execvp.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 
+#include "callgrind.hpp"
 #include "harness.hpp"
 
 namespace vorn::testing {
@@ -50,23 +47,12 @@ TEST(Budget, ALaunchMakesTheCLibrarysStartUpCallsAndFiveOfItsOwn) {
     EXPECT_EQ(names(launcher_calls(traced)), expected);
 }
 
-// The user-space instructions of one run on the failure path, which takes every step up to
-// execvp, as callgrind counts them: the same figure for the same binary and environment.
+// The failure path takes every step up to execvp.
 long instructions(const fs::path& program) {
-    const fs::path log = program.parent_path() / "callgrind.log";
-    const std::string command =
-        std::string(VALGRIND_PATH) +
-        " --tool=callgrind --callgrind-out-file=/dev/null --log-file=" + log.string() + " " +
-        program.string() + " >/dev/null 2>&1";
-    EXPECT_GE(std::system(command.c_str()), 0);
-    std::ifstream in(log);
-    for (std::string line; std::getline(in, line);) {
-        if (const std::size_t at = line.find("Collected : "); at != std::string::npos) {
-            return std::stol(line.substr(at + 12));
-        }
-    }
-    ADD_FAILURE() << "no instruction count from callgrind for " << program;
-    return 0;
+    const auto counted =
+        callgrind::instructions(VALGRIND_PATH, program, program.parent_path() / "callgrind.log");
+    EXPECT_TRUE(counted) << "no instruction count from callgrind for " << program;
+    return counted.value_or(0);
 }
 
 TEST(Budget, TheFailurePathRunsAtMostATenthMoreInstructionsThanTheBaseline) {
@@ -90,17 +76,9 @@ TEST(Budget, TheStaticLauncherCarriesNoExceptionMachinery) {
     }
     // One checked call of the C++ library (string_view::substr, say) links its whole exception
     // support and demangler: a fifth more binary.
-    const std::string command = "nm " + std::string(LAUNCHER_PATH) + " 2>&1";
-    FILE* symbols = popen(command.c_str(), "r");
-    ASSERT_NE(symbols, nullptr);
-    char line[4096];
-    int lines = 0;
-    while (fgets(line, sizeof line, symbols) != nullptr) {
-        ++lines;
-        EXPECT_EQ(std::strstr(line, "__cxa_throw"), nullptr) << line;
-    }
-    EXPECT_EQ(pclose(symbols), 0);
-    EXPECT_GT(lines, 100) << "nm listed no symbols";
+    const std::string symbols = output_of("nm " + std::string(LAUNCHER_PATH) + " 2>&1");
+    EXPECT_GT(symbols.size(), 1000u) << "nm listed no symbols";
+    EXPECT_EQ(symbols.find("__cxa_throw"), std::string::npos);
 }
 
 }  // namespace

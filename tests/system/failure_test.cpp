@@ -3,9 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "harness.hpp"
 
@@ -15,21 +13,8 @@ namespace fs = std::filesystem;
 
 using Pieces = std::vector<std::string>;
 
-Pieces os_error_line(int number) {
-    return {"vorn-cli: failed to launch ", "vorn", ": ", std::strerror(number), " (os error ",
-            std::to_string(number),        ")",    "\n"};
-}
-
 Pieces message_line(const std::string& message) {
     return {"vorn-cli: failed to launch ", "vorn", ": ", message, "\n"};
-}
-
-std::string joined(const Pieces& pieces) {
-    std::string text;
-    for (const std::string& piece : pieces) {
-        text += piece;
-    }
-    return text;
 }
 
 struct Failing {
@@ -41,16 +26,16 @@ struct Failing {
 TEST(FailureLine, NamesTheErrorInEightOrFivePiecesAndEndsWith126) {
     const Failing cases[] = {
         {"no file named vorn", [](const Installation& i, Start&) { fs::remove(i.target()); },
-         os_error_line(ENOENT)},
+         failure_pieces(ENOENT)},
         {"a vorn that may not be executed",
          [](const Installation& i, Start&) { fs::permissions(i.target(), fs::perms::owner_read); },
-         os_error_line(EACCES)},
+         failure_pieces(EACCES)},
         {"a directory named vorn",
          [](const Installation& i, Start&) {
              fs::remove(i.target());
              fs::create_directory(i.target());
          },
-         os_error_line(EACCES)},
+         failure_pieces(EACCES)},
         {"a launcher that is itself named vorn",
          [](const Installation& i, Start& start) {
              fs::remove(i.target());
@@ -108,7 +93,7 @@ TEST(FailureLine, CarriesE2bigWhenTheTargetsArgumentsDoNotFit) {
     }
     const End end = start_with(fits);
     EXPECT_EQ(end.exit_status, 126);
-    EXPECT_EQ(end.standard_error, joined(os_error_line(E2BIG)));
+    EXPECT_EQ(end.standard_error, joined(failure_pieces(E2BIG)));
 }
 
 // A launch with no target there, its writes traced, with standard error as given.
@@ -136,7 +121,7 @@ TEST(FailureLine, StandardErrorOpenOnlyForReadingEndsWith126InSilence) {
     const Traced traced = failing_launch_with(StandardError::read_only);
     EXPECT_EQ(traced.end.exit_status, 126);
     // Every piece is still tried, and each refusal counts as written.
-    EXPECT_EQ(stderr_writes(traced.calls), os_error_line(ENOENT));
+    EXPECT_EQ(stderr_writes(traced.calls), failure_pieces(ENOENT));
 }
 
 TEST(FailureLine, APipeWithoutReaderAfterAFailedExecKillsTheLauncherBySigpipe) {

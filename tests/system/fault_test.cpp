@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "harness.hpp"
 
@@ -15,8 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string os_error_line(int number) {
-    return "vorn-cli: failed to launch vorn: " + std::string(std::strerror(number)) +
-           " (os error " + std::to_string(number) + ")\n";
+    return joined(failure_pieces(number));
 }
 
 const std::string NO_TARGET = os_error_line(ENOENT);

@@ -7,8 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -53,6 +56,14 @@ std::string read_descriptor(int fd) {
 void copy_executable(const fs::path& from, const fs::path& to) {
     fs::copy_file(from, to, fs::copy_options::overwrite_existing);
     fs::permissions(to, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+}
+
+std::vector<std::string> current_environment() {
+    std::vector<std::string> environment;
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        environment.emplace_back(*variable);
+    }
+    return environment;
 }
 
 std::vector<char*> pointers(std::vector<std::string>& strings) {
@@ -123,14 +134,7 @@ constexpr int ERROR_PIPE = 1000;
         close(fd);
     }
     std::vector<std::string> arguments = start.arguments;
-    std::vector<std::string> environment;
-    if (start.environment) {
-        environment = *start.environment;
-    } else {
-        for (char** variable = environ; *variable != nullptr; ++variable) {
-            environment.emplace_back(*variable);
-        }
-    }
+    std::vector<std::string> environment = start.environment.value_or(current_environment());
     std::vector<char*> argv = pointers(arguments);
     std::vector<char*> envp = pointers(environment);
     if (start.search_path) {
@@ -165,6 +169,34 @@ Call parse_call(const std::string& line) {
 }
 
 }  // namespace
+
+std::vector<std::string> failure_pieces(int number) {
+    return {"vorn-cli: failed to launch ", "vorn", ": ", std::strerror(number), " (os error ",
+            std::to_string(number),        ")",    "\n"};
+}
+
+std::string joined(const std::vector<std::string>& pieces) {
+    std::string text;
+    for (const std::string& piece : pieces) {
+        text += piece;
+    }
+    return text;
+}
+
+std::string output_of(const std::string& command) {
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        ADD_FAILURE() << "cannot run " << command;
+        return output;
+    }
+    char buffer[4096];
+    for (std::size_t count; (count = fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+        output.append(buffer, count);
+    }
+    EXPECT_EQ(pclose(pipe), 0) << command << "\n" << output;
+    return output;
+}
 
 std::string unescape(const std::string& quoted) {
     std::string bytes;
@@ -353,10 +385,7 @@ Traced trace(Start start, const std::vector<std::string>& options) {
     if (LAUNCHER_SANITIZED) {
         // LeakSanitizer cannot work under ptrace and would end the run with an error of its own.
         if (!start.environment) {
-            start.environment.emplace();
-            for (char** variable = environ; *variable != nullptr; ++variable) {
-                start.environment->emplace_back(*variable);
-            }
+            start.environment = current_environment();
         }
         start.environment->push_back("ASAN_OPTIONS=detect_leaks=0");
     }

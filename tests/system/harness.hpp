@@ -148,6 +148,15 @@ inline constexpr bool LAUNCHER_STATIC = LAUNCHER_STATIC_BUILD;
 // would not survive itself.
 Traced trace(Start start, const std::vector<std::string>& options);
 
+// The failure line for an operating-system error, as the launcher writes it: piece by piece.
+std::vector<std::string> failure_pieces(int number);
+
+// The pieces as one text.
+std::string joined(const std::vector<std::string>& pieces);
+
+// Runs a shell command and returns what it printed; a command that fails, fails the test.
+std::string output_of(const std::string& command);
+
 // Turns strace's \x escapes back into bytes.
 std::string unescape(const std::string& quoted);
 
