@@ -124,6 +124,10 @@ inline constexpr bool LAUNCHER_SANITIZED = LAUNCHER_SANITIZED_BUILD;
 // The launcher under test is linked statically.
 inline constexpr bool LAUNCHER_STATIC = LAUNCHER_STATIC_BUILD;
 
+// The launcher under test runs the launch from its own entry point, before the C library starts,
+// and enters the C library only when the launch cannot finish.
+inline constexpr bool LAUNCHER_EARLY_START = LAUNCHER_EARLY_START_BUILD;
+
 // Counting or faulting the launcher's own system calls means nothing when the sanitizer runtime
 // makes the same calls for itself at start-up.
 #define SKIP_COUNTING_CALLS_IF_SANITIZED()                                                        \
