@@ -1,63 +1,72 @@
-// The entry point and the launch sequence: find vorn, hand the process over to it, and report
-// the failure when it cannot be started.
-#include <unistd.h>
+// The entry point and the end of the launch: run the launch road if the early start did not,
+// then report where it stopped, after the last attempts that need the C library.
+#include <sys/auxv.h>
 
 #include <cerrno>
-#include <csignal>
+#include <cstdlib>
+#include <string_view>
 
 #include "error.hpp"
 #include "failure_report.hpp"
+#include "launch_road.hpp"
+#include "own_path.hpp"
 #include "path.hpp"
-#include "process_state.hpp"
-#include "target_location.hpp"
+#include "script_fallback.hpp"
+
+extern char** environ;
 
 namespace vorn {
 namespace {
 
-// The launcher's argument vector as the kernel laid it out: `vector[count]` is null. Slot 0,
-// the name the launcher was started by, is passed to no one, so it is free for the target path
-// and the rest of the vector is passed on as it stands, without a copy.
-struct LauncherArguments {
-    int count;
-    char** vector;
-};
+constexpr std::string_view SELF_TARGET_MESSAGE = "target is the launcher itself";
 
-// The target gets SIGPIPE at its default action, as any program started from a shell expects,
-// whatever the launcher inherited.
-Failure hand_over() {
-    if (std::signal(SIGPIPE, SIG_DFL) == SIG_ERR) {
-        return OsError{errno};
+[[noreturn]] void report_stop(const RoadRecord& record, char* target, Arguments arguments) {
+    switch (record.stopped_at) {
+        case Stop::standard_descriptors:
+            std::abort();
+        case Stop::own_path:
+            report_launch_failure(own_path_error(record.error));
+        case Stop::self_target:
+            report_launch_failure(SimpleError{SELF_TARGET_MESSAGE});
+        case Stop::exec:
+            if (record.error == ENOEXEC) {
+                char* spare[2];
+                report_launch_failure(
+                    run_as_script(target, target_arguments(arguments, target, spare)));
+            }
+            [[fallthrough]];
+        case Stop::hand_over:
+            report_launch_failure(OsError{record.error});
+        case Stop::not_run:
+        case Stop::own_path_too_long:
+            break;
     }
-    return std::nullopt;
+    fail_internal("the launch road stopped where it cannot");
 }
 
-// Returns only when the target could not be started.
-Error launch_target(Path& target, LauncherArguments arguments) {
-    // With no entries at all there is no slot to reuse.
-    char* target_path_alone[] = {nullptr, nullptr};
-    char** target_arguments = arguments.count > 0 && arguments.vector[0] != nullptr
-                                  ? arguments.vector
-                                  : target_path_alone;
-    target_arguments[0] = const_cast<char*>(target.c_str());
-    if (Failure failure = hand_over()) {
-        return *failure;
+// Goes on where the road stopped; never returns.
+[[noreturn]] void finish_launch(RoadRecord& record, Arguments arguments, const char* executed_as) {
+    if (record.stopped_at != Stop::own_path_too_long) {
+        report_stop(record, record.target, arguments);
     }
-    execvp(target_arguments[0], target_arguments);
-    return OsError{errno};
-}
-
-[[noreturn]] void run_launcher(LauncherArguments arguments) {
-    Path target;
-    if (Failure failure = locate_target(target)) {
+    Path own;
+    if (Failure failure = read_long_own_path(own, record.next_link_size)) {
         report_launch_failure(*failure);
     }
-    report_launch_failure(launch_target(target, arguments));
+    launch_from(record, own.data(), own.size(), arguments, environ, executed_as);
+    report_stop(record, own.data(), arguments);
 }
 
 }  // namespace
 }  // namespace vorn
 
 int main(int argc, char** argv) {
-    vorn::initialize_process();
-    vorn::run_launcher({argc, argv});
+    const vorn::Arguments arguments{argc, argv};
+    const auto* executed_as = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+    vorn::RoadRecord& record = vorn::road_record;
+    // Without the early start, and after a secure one, the whole road runs from here.
+    if (record.stopped_at == vorn::Stop::not_run) {
+        vorn::run_road(record, arguments, environ, executed_as);
+    }
+    vorn::finish_launch(record, arguments, executed_as);
 }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "target_location.hpp"
+
 namespace vorn {
 
 const char* Path::c_str() {
@@ -31,6 +33,16 @@ void Path::append(std::string_view bytes) {
     }
     std::memcpy(data() + size_, bytes.data(), bytes.size());
     size_ += bytes.size();
+}
+
+void replace_file_name(Path& path, std::string_view name) {
+    const Replacement replacement =
+        name.starts_with('/') ? Replacement{0, false} : plan_replacement(path.data(), path.size());
+    path.truncate(replacement.kept);
+    if (replacement.separator) {
+        path.append("/");
+    }
+    path.append(name);
 }
 
 }  // namespace vorn

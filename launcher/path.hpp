@@ -1,4 +1,5 @@
-// A path as raw bytes: no encoding is assumed, no byte but NUL is excluded.
+// A path as raw bytes on the heap, for what does not fit the launch road's own buffer: no
+// encoding is assumed, no byte but NUL is excluded.
 #pragma once
 
 #include <cstddef>
@@ -7,12 +8,10 @@
 
 namespace vorn {
 
-// Short paths, which is nearly every path the kernel hands out, live inside the object, so a
-// launch touches the heap only for a path that does not fit. There is always room for the NUL
-// that `c_str` puts after the bytes.
+// Short paths live inside the object. There is always room for the NUL that `c_str` puts after
+// the bytes.
 class Path {
   public:
-    // A 256-byte read of the own path plus "/vorn" and the NUL still fits.
     static constexpr std::size_t INLINE_CAPACITY = 272;
 
     Path() = default;
@@ -22,6 +21,8 @@ class Path {
 
     std::string_view view() const { return {data(), size_}; }
     std::size_t size() const { return size_; }
+    char* data() { return heap_ ? heap_.get() : inline_; }
+    const char* data() const { return heap_ ? heap_.get() : inline_; }
     const char* c_str();
 
     // Drops the contents and hands out a buffer of at least `capacity` bytes to be filled; `fill`
@@ -33,13 +34,15 @@ class Path {
     void append(std::string_view bytes);
 
   private:
-    char* data() { return heap_ ? heap_.get() : inline_; }
-    const char* data() const { return heap_ ? heap_.get() : inline_; }
-
     std::unique_ptr<char[]> heap_;
     std::size_t capacity_ = INLINE_CAPACITY;
     std::size_t size_ = 0;
     char inline_[INLINE_CAPACITY];
 };
+
+// Puts `name` in place of the final component of `path` when that is an ordinary name, and
+// after the path otherwise. The root and a leading "." always stay; a name that begins with "/"
+// takes the place of the whole path.
+void replace_file_name(Path& path, std::string_view name);
 
 }  // namespace vorn

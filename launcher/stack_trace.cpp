@@ -9,19 +9,47 @@
 #include <cstring>
 #include <string_view>
 
-#include "failure_report.hpp"
+#include "decimal.hpp"
+#include "standard_error.hpp"
 
 namespace vorn {
 namespace {
 
 constexpr int MAXIMUM_FRAMES = 64;
 
-// The loaded object that holds an address, and where that object starts.
+// The loaded object that holds an address: where it starts, its file and its build-id note.
 struct Origin {
     std::uintptr_t address;
     const char* file = nullptr;
     std::uintptr_t base = 0;
+    const unsigned char* build_id = nullptr;
+    std::size_t build_id_size = 0;
 };
+
+// The GNU build-id among the object's notes, if the linker wrote one.
+void find_build_id(const dl_phdr_info& object, Origin& origin) {
+    for (int i = 0; i < object.dlpi_phnum; ++i) {
+        const ElfW(Phdr)& segment = object.dlpi_phdr[i];
+        if (segment.p_type != PT_NOTE) {
+            continue;
+        }
+        const auto* at = reinterpret_cast<const unsigned char*>(object.dlpi_addr + segment.p_vaddr);
+        const unsigned char* const end = at + segment.p_memsz;
+        while (at + sizeof(ElfW(Nhdr)) <= end) {
+            ElfW(Nhdr) note;
+            std::memcpy(&note, at, sizeof note);
+            const unsigned char* const name = at + sizeof note;
+            const unsigned char* const description = name + ((note.n_namesz + 3) & ~3u);
+            if (note.n_type == NT_GNU_BUILD_ID && note.n_namesz == 4 &&
+                std::memcmp(name, "GNU", 4) == 0) {
+                origin.build_id = description;
+                origin.build_id_size = note.n_descsz;
+                return;
+            }
+            at = description + ((note.n_descsz + 3) & ~3u);
+        }
+    }
+}
 
 int find_origin(dl_phdr_info* object, std::size_t, void* data) {
     auto& origin = *static_cast<Origin*>(data);
@@ -31,44 +59,79 @@ int find_origin(dl_phdr_info* object, std::size_t, void* data) {
         if (segment.p_type == PT_LOAD && origin.address - start < segment.p_memsz) {
             origin.file = object->dlpi_name;
             origin.base = object->dlpi_addr;
+            find_build_id(*object, origin);
             return 1;
         }
     }
     return 0;
 }
 
-void write_hex(std::uintptr_t value) {
+void add_hex(Line& line, const unsigned char* bytes, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) {
+        const char digits[] = {"0123456789abcdef"[bytes[i] >> 4],
+                               "0123456789abcdef"[bytes[i] & 15]};
+        line.add({digits, 2});
+    }
+}
+
+void add_hex(Line& line, std::uintptr_t value) {
     char digits[2 * sizeof value];
     std::size_t start = sizeof digits;
     do {
         digits[--start] = "0123456789abcdef"[value % 16];
         value /= 16;
     } while (value != 0);
-    (void)write_stderr("0x");
-    (void)write_stderr({digits + start, sizeof digits - start});
+    line.add("0x");
+    line.add({digits + start, sizeof digits - start});
 }
 
+// The main program has an empty name among the loaded objects: its file is the launcher's own.
+struct OwnFile {
+    char path[4096];
+    std::size_t size = 0;
+    OwnFile() {
+        const ssize_t count = readlink("/proc/self/exe", path, sizeof path);
+        size = count > 0 ? static_cast<std::size_t>(count) : 0;
+    }
+};
+
+struct Walk {
+    int depth = 0;
+    const OwnFile* own;
+};
+
 _Unwind_Reason_Code write_frame(_Unwind_Context* context, void* data) {
-    int& depth = *static_cast<int*>(data);
+    Walk& walk = *static_cast<Walk*>(data);
     const std::uintptr_t return_address = _Unwind_GetIP(context);
-    if (return_address == 0 || depth == MAXIMUM_FRAMES) {
+    if (return_address == 0 || walk.depth == MAXIMUM_FRAMES) {
         return _URC_END_OF_STACK;
     }
     // One byte back lands inside the call instruction, which addr2line maps to the caller's line.
     Origin origin{return_address - 1};
     dl_iterate_phdr(find_origin, &origin);
-    (void)write_stderr("  #");
-    (void)write_stderr(Decimal(depth++).view());
-    (void)write_stderr(" ");
+    Line line;
+    line.add("  #");
+    line.add(Decimal(walk.depth++).view());
+    line.add(" ");
     if (origin.file == nullptr) {
-        write_hex(origin.address);
+        add_hex(line, origin.address);
     } else {
-        // The main program has an empty name among the loaded objects.
-        (void)write_stderr(*origin.file != '\0' ? origin.file : "vorn-cli");
-        (void)write_stderr("+");
-        write_hex(origin.address - origin.base);
+        if (*origin.file != '\0') {
+            line.add(origin.file);
+        } else if (walk.own->size > 0) {
+            line.add({walk.own->path, walk.own->size});
+        } else {
+            line.add("vorn-cli");
+        }
+        line.add("+");
+        add_hex(line, origin.address - origin.base);
+        if (origin.build_id != nullptr) {
+            line.add(" build-id ");
+            add_hex(line, origin.build_id, origin.build_id_size);
+        }
     }
-    (void)write_stderr("\n");
+    line.add("\n");
+    (void)write_stderr(line.view());
     return _URC_NO_REASON;
 }
 
@@ -81,8 +144,9 @@ bool stack_trace_requested() {
 
 void write_stack_trace() {
     (void)write_stderr("stack trace:\n");
-    int depth = 0;
-    _Unwind_Backtrace(write_frame, &depth);
+    const OwnFile own;
+    Walk walk{0, &own};
+    _Unwind_Backtrace(write_frame, &walk);
 }
 
 }  // namespace vorn

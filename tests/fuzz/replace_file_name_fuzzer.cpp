@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "path.hpp"
 #include "target_location.hpp"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "failure_report.hpp"
+#include "utf8_lossy.hpp"
 
 namespace {
 

@@ -1,4 +1,6 @@
-#include "failure_report.hpp"
+#include "decimal.hpp"
+#include "error_text.hpp"
+#include "utf8_lossy.hpp"
 
 #include <gtest/gtest.h>
 

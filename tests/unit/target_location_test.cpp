@@ -1,4 +1,5 @@
 #include "target_location.hpp"
+#include "path.hpp"
 
 #include <gtest/gtest.h>
 

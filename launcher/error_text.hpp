@@ -1,0 +1,38 @@
+// Text: what the launcher says about an error value.
+#pragma once
+
+#include <string_view>
+
+#include "decimal.hpp"
+#include "error.hpp"
+#include "error_description.hpp"
+
+namespace vorn {
+
+inline constexpr std::string_view STRERROR_FAILURE = "strerror_r failure";
+
+// Hands the text of `error` to `output` piece by piece: a fixed message as it is, an error
+// number as its description and " (os error N)". Stops at the first piece `output` refuses and
+// passes that failure up; an error number the C library cannot describe is the failure
+// STRERROR_FAILURE, before any piece.
+template <class Output>
+Failure error_text(const Error& error, Output&& output) {
+    if (const auto* simple = std::get_if<SimpleError>(&error)) {
+        return output(simple->message);
+    }
+    const std::int32_t number = std::get_if<OsError>(&error)->number;
+    const ErrorDescription description(number);
+    if (!description.available()) {
+        return SimpleError{STRERROR_FAILURE};
+    }
+    const Decimal decimal(number);
+    for (std::string_view piece : {description.view(), std::string_view(" (os error "),
+                                   decimal.view(), std::string_view(")")}) {
+        if (Failure failure = output(piece)) {
+            return failure;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace vorn

@@ -1,0 +1,94 @@
+// The launcher's own ELF entry point: it runs the launch road before the C library starts, so
+// that a successful launch costs the road's five system calls and nothing else. When the road
+// stops, or the start is setuid or setgid, the C library's own entry point `_start` takes over
+// with the stack exactly as the kernel laid it out, and main goes on from the road's record.
+#include <elf.h>
+
+#include "launch_road.hpp"
+
+namespace vorn {
+namespace {
+
+struct StartState {
+    Arguments arguments;
+    char** environment;
+    const char* executed_as = nullptr;  // AT_EXECFN: the file name the kernel was given
+    bool secure = false;                // AT_SECURE: setuid, setgid or capabilities
+};
+
+// The kernel's layout at the entry point: the argument count, the argument vector and its null,
+// the environment and its null, then the auxiliary vector of type and value pairs.
+StartState read_start(long* stack) {
+    StartState state;
+    state.arguments = {static_cast<int>(stack[0]), reinterpret_cast<char**>(stack + 1)};
+    state.environment = state.arguments.vector + state.arguments.count + 1;
+    char** end = state.environment;
+    while (*end != nullptr) {
+        ++end;
+    }
+    for (auto* entry = reinterpret_cast<unsigned long*>(end + 1); entry[0] != AT_NULL; entry += 2) {
+        if (entry[0] == AT_EXECFN) {
+            state.executed_as = reinterpret_cast<const char*>(entry[1]);
+        } else if (entry[0] == AT_SECURE) {
+            state.secure = entry[1] != 0;
+        }
+    }
+    return state;
+}
+
+}  // namespace
+}  // namespace vorn
+
+// Called by the entry stub with the kernel's stack pointer; returns only when the C library's
+// start is to run.
+extern "C" void vorn_early_start(long* stack) {
+    const vorn::StartState state = vorn::read_start(stack);
+    // A secure start gets the C library's secure-mode start-up before anything of the launcher.
+    if (state.secure) {
+        return;
+    }
+    vorn::run_road(vorn::road_record, state.arguments, state.environment, state.executed_as);
+}
+
+// The stubs keep the kernel's stack pointer and the one register the C library's `_start` reads
+// (the exit function of a dynamic loader, which the kernel leaves null) in registers that the
+// call preserves, then enter `_start` as the kernel would have.
+#if defined(__x86_64__)
+asm(R"(
+    .text
+    .globl vorn_entry
+    .type vorn_entry, @function
+vorn_entry:
+    mov %rsp, %rdi
+    mov %rsp, %r12
+    mov %rdx, %r13
+    and $-16, %rsp
+    call vorn_early_start
+    mov %r12, %rsp
+    mov %r13, %rdx
+    xor %r12d, %r12d
+    xor %r13d, %r13d
+    jmp _start
+    .size vorn_entry, . - vorn_entry
+)");
+#elif defined(__aarch64__)
+asm(R"(
+    .text
+    .globl vorn_entry
+    .type vorn_entry, %function
+vorn_entry:
+    mov x19, sp
+    mov x20, x0
+    mov x0, sp
+    bl vorn_early_start
+    mov sp, x19
+    mov x0, x20
+    mov x19, xzr
+    mov x20, xzr
+    mov x30, xzr
+    b _start
+    .size vorn_entry, . - vorn_entry
+)");
+#else
+#error "the early start exists for x86_64 and aarch64 only"
+#endif

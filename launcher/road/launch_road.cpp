@@ -1,0 +1,88 @@
+#include "launch_road.hpp"
+
+#include "process_state.hpp"
+#include "system_calls.hpp"
+
+namespace vorn {
+
+RoadRecord road_record;
+
+namespace {
+
+void stop(RoadRecord& record, Stop where, long result = 0) {
+    record.stopped_at = where;
+    record.error = static_cast<int>(-result);
+}
+
+// The file this process was executed by, as the kernel was given it, is the target path: a
+// link or a second name of the launcher called "vorn" leads back here, and executing it would
+// start this very launcher again, endlessly.
+bool leads_back(const char* target, const char* executed_as) {
+    return executed_as != nullptr && same_bytes(target, executed_as);
+}
+
+void hand_over_and_execute(RoadRecord& record, char* target, Arguments arguments,
+                           char* const* environment, const char* executed_as) {
+    if (leads_back(target, executed_as)) {
+        return stop(record, Stop::self_target);
+    }
+    // Slot 0 goes back as the kernel gave it when the road stops, for the C library's start.
+    char* const own_argument = arguments.count > 0 ? arguments.vector[0] : nullptr;
+    char* spare[2];
+    char** const vector = target_arguments(arguments, target, spare);
+    if (const long failed = hand_over()) {
+        stop(record, Stop::hand_over, failed);
+    } else {
+        stop(record, Stop::exec, sys::execute(target, vector, environment));
+    }
+    if (vector == arguments.vector) {
+        arguments.vector[0] = own_argument;
+    }
+}
+
+}  // namespace
+
+char** target_arguments(Arguments arguments, char* target, char* (&spare)[2]) {
+    if (arguments.count > 0 && arguments.vector[0] != nullptr) {
+        arguments.vector[0] = target;
+        return arguments.vector;
+    }
+    spare[0] = target;
+    spare[1] = nullptr;
+    return spare;
+}
+
+void launch_from(RoadRecord& record, char* own, std::size_t size, Arguments arguments,
+                 char* const* environment, const char* executed_as) {
+    const Replacement replacement = plan_replacement(own, size);
+    if (names_itself(own, size, replacement)) {
+        return stop(record, Stop::self_target);
+    }
+    apply_replacement(own, replacement);
+    hand_over_and_execute(record, own, arguments, environment, executed_as);
+}
+
+void run_road(RoadRecord& record, Arguments arguments, char* const* environment,
+              const char* executed_as) {
+    if (const long failed = ensure_standard_descriptors()) {
+        return stop(record, Stop::standard_descriptors, failed);
+    }
+    ignore_sigpipe();
+    // A text that fills the buffer may have been cut: read it again into a larger one.
+    for (std::size_t size = INITIAL_LINK_BUFFER_SIZE;; size *= 2) {
+        const long count = sys::read_link(LINK_PATH, record.target, size);
+        if (count < 0) {
+            return stop(record, Stop::own_path, count);
+        }
+        if (static_cast<std::size_t>(count) < size) {
+            return launch_from(record, record.target, static_cast<std::size_t>(count), arguments,
+                               environment, executed_as);
+        }
+        if (size == ROAD_LINK_CAPACITY) {
+            record.next_link_size = 2 * size;
+            return stop(record, Stop::own_path_too_long);
+        }
+    }
+}
+
+}  // namespace vorn

@@ -1,0 +1,66 @@
+// The launch road: every step from the start of the process to the hand-over of its image to
+// vorn, written once for both ways in. The early start runs it before the C library starts;
+// main runs it where there is no early start. When a step fails, the road stops and records
+// where and why, and main goes on from there with the C library's help.
+#pragma once
+
+#include <cstddef>
+
+#include "target_location.hpp"
+
+namespace vorn {
+
+// The launcher's argument vector as the kernel laid it out: `vector[count]` is null. Slot 0,
+// the name the launcher was started by, is passed to no one, so it is free for the target path
+// and the rest of the vector is passed on as it stands, without a copy.
+struct Arguments {
+    int count;
+    char** vector;
+};
+
+// Where the road stopped.
+enum class Stop : unsigned char {
+    not_run,               // it has not run: main runs it
+    standard_descriptors,  // a closed standard descriptor could not be repaired
+    own_path,              // "/proc/self/exe" could not be read
+    own_path_too_long,     // its text does not fit the road's buffer: main reads it on the heap
+    self_target,           // the target path leads back to this launcher
+    hand_over,             // SIGPIPE could not be set back to its default action
+    exec,                  // the kernel refused to execute the target
+};
+
+// The longest link text the road reads into its own buffer; every path the kernel hands out on
+// x86_64 fits.
+inline constexpr std::size_t ROAD_LINK_CAPACITY = 4096;
+
+// Room for a link text of `size` bytes to become the target path in place.
+constexpr std::size_t target_capacity(std::size_t size) {
+    return size + 1 + TARGET_NAME_SIZE + 1;
+}
+
+struct RoadRecord {
+    Stop stopped_at;
+    int error;                   // the errno of the failed step, when it has one
+    std::size_t next_link_size;  // own_path_too_long: the buffer size to read with next
+    char target[target_capacity(ROAD_LINK_CAPACITY)];  // the own path, then the target path
+};
+
+// The record the road leaves for main. It is the one piece of state that crosses from the early
+// start into the C library's start, so it has to live outside any stack frame; the kernel hands
+// it over zeroed, which reads as Stop::not_run.
+extern RoadRecord road_record;
+
+// Runs the whole road. Returns only when it stopped; `record` says where.
+void run_road(RoadRecord& record, Arguments arguments, char* const* environment,
+              const char* executed_as);
+
+// The road from the launcher's own path, `size` bytes at `own` with room for
+// target_capacity(size), to the hand-over. Returns only when it stopped.
+void launch_from(RoadRecord& record, char* own, std::size_t size, Arguments arguments,
+                 char* const* environment, const char* executed_as);
+
+// The target's argument vector: the launcher's own, with the target path in slot 0, or the
+// target path alone in `spare` when the launcher was given no entries at all.
+char** target_arguments(Arguments arguments, char* target, char* (&spare)[2]);
+
+}  // namespace vorn

@@ -1,0 +1,94 @@
+#include "process_state.hpp"
+
+#include <poll.h>
+#include <signal.h>
+
+#include <cerrno>
+
+#include "system_calls.hpp"
+
+namespace vorn {
+namespace {
+
+// The descriptor of this run's "/dev/null", once one is open: later repairs duplicate it.
+struct NullDevice {
+    int fd = -1;
+};
+
+// Moves a fresh "/dev/null" descriptor onto the one being repaired. Usually it is that one
+// already, the lowest free number; not when the one being repaired is open but unusable for
+// poll, as an O_PATH descriptor is.
+long settle(long fresh, int fd, NullDevice& null_device) {
+    if (fresh != fd) {
+        if (const long moved = sys::duplicate_onto(static_cast<int>(fresh), fd); moved < 0) {
+            return moved;
+        }
+        sys::close_descriptor(static_cast<int>(fresh));
+    }
+    null_device.fd = fd;
+    return 0;
+}
+
+long repair(int fd, NullDevice& null_device) {
+    if (null_device.fd >= 0) {
+        if (const long copy = sys::duplicate(null_device.fd); copy >= 0) {
+            return settle(copy, fd, null_device);
+        }
+    }
+    const long opened = sys::open_read_write("/dev/null");
+    if (opened < 0) {
+        return opened;
+    }
+    return settle(opened, fd, null_device);
+}
+
+// When poll cannot serve: under a descriptor limit below three, or in a sandbox that refuses
+// it. Only EBADF means closed.
+long repair_closed_one_by_one() {
+    NullDevice null_device;
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (sys::descriptor_flags(fd) == -EBADF) {
+            if (const long failed = repair(fd, null_device)) {
+                return failed;
+            }
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+long ensure_standard_descriptors() {
+    // One call in the common case: poll marks a descriptor it cannot use with POLLNVAL.
+    pollfd standard[3];
+    for (int fd = 0; fd <= 2; ++fd) {
+        standard[fd].fd = fd;
+        standard[fd].events = 0;
+        standard[fd].revents = 0;
+    }
+    long polled;
+    while ((polled = sys::poll_three(standard)) == -EINTR) {
+    }
+    if (polled < 0) {
+        return repair_closed_one_by_one();
+    }
+    NullDevice null_device;
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (standard[fd].revents & POLLNVAL) {
+            if (const long failed = repair(fd, null_device)) {
+                return failed;
+            }
+        }
+    }
+    return 0;
+}
+
+void ignore_sigpipe() {
+    sys::set_disposition(SIGPIPE, SIG_IGN);
+}
+
+long hand_over() {
+    return sys::set_disposition(SIGPIPE, SIG_DFL);
+}
+
+}  // namespace vorn
