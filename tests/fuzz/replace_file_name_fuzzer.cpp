@@ -1,11 +1,12 @@
-// Any path at all: the name always ends the result, after a "/" or alone; the root and a leading
-// "." stay; the rest is a prefix of the path; and a path of the kind the kernel writes keeps
-// exactly its directory.
+// Any path at all: replace_file_name gives what a small model of the rule gives, written the
+// obvious way (cut the body into pieces, find the final component, drop it and what trails the
+// piece before it), and a path of the kind the kernel writes keeps exactly its directory.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "path.hpp"
 #include "target_location.hpp"
@@ -18,21 +19,56 @@ void check(bool holds) {
     }
 }
 
+std::vector<std::string> pieces_of(std::string_view body) {
+    std::vector<std::string> pieces(1);
+    for (char byte : body) {
+        if (byte == '/') {
+            pieces.emplace_back();
+        } else {
+            pieces.back() += byte;
+        }
+    }
+    return pieces;
+}
+
+bool empty_or_dot(const std::string& piece) {
+    return piece.empty() || piece == ".";
+}
+
+std::string model(std::string_view path, std::string_view name) {
+    const std::size_t anchor =
+        path.starts_with('/') || path == "." || path.starts_with("./") ? 1 : 0;
+    std::vector<std::string> pieces = pieces_of(path.substr(anchor));
+    std::string result(path);
+    std::size_t final = pieces.size();
+    while (final > 0 && empty_or_dot(pieces[final - 1])) {
+        --final;
+    }
+    if (final > 0 && pieces[final - 1] != "..") {
+        pieces.resize(final - 1);
+        while (!pieces.empty() && empty_or_dot(pieces.back())) {
+            pieces.pop_back();
+        }
+        result = std::string(path.substr(0, anchor));
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            result += (i > 0 ? "/" : "") + pieces[i];
+        }
+    }
+    if (!result.empty() && !result.ends_with('/')) {
+        result += '/';
+    }
+    return result + std::string(name);
+}
+
 // Absolute, no empty, "." or ".." piece, no trailing "/": what /proc/self/exe reads.
 bool kernel_shaped(std::string_view path) {
-    if (!path.starts_with('/') || path.size() < 2 || path.ends_with('/')) {
+    if (!path.starts_with('/') || path.size() < 2) {
         return false;
     }
-    for (std::size_t start = 1; start <= path.size();) {
-        std::size_t end = path.find('/', start);
-        if (end == std::string_view::npos) {
-            end = path.size();
-        }
-        const std::string_view piece = path.substr(start, end - start);
+    for (const std::string& piece : pieces_of(path.substr(1))) {
         if (piece.empty() || piece == "." || piece == "..") {
             return false;
         }
-        start = end + 1;
     }
     return true;
 }
@@ -40,21 +76,10 @@ bool kernel_shaped(std::string_view path) {
 void check_replacement(std::string_view path, std::string_view name) {
     vorn::Path replaced(path);
     vorn::replace_file_name(replaced, name);
-    const std::string_view result = replaced.view();
-
-    check(result.ends_with(name));
-    const std::string_view stem = result.substr(0, result.size() - name.size());
-    check(stem.empty() || stem.ends_with('/'));
-    check(path.starts_with(stem) || path.starts_with(stem.substr(0, stem.size() - 1)));
-    check(result.size() <= path.size() + 1 + name.size());
-    if (path.starts_with('/')) {
-        check(result.starts_with('/'));
-    }
-    if (path == "." || path.starts_with("./")) {
-        check(result.starts_with("./"));
-    }
+    check(replaced.view() == model(path, name));
     if (kernel_shaped(path)) {
-        check(result == std::string(path.substr(0, path.rfind('/') + 1)) + std::string(name));
+        check(replaced.view() ==
+              std::string(path.substr(0, path.rfind('/') + 1)) + std::string(name));
     }
 }
 

@@ -8,20 +8,20 @@
 namespace vorn {
 namespace {
 
-struct Replacement {
+struct Renaming {
     std::string path;
     std::string name;
     std::string expected;
 };
 
-std::string replaced(const Replacement& row) {
+std::string replaced(const Renaming& row) {
     Path path(row.path);
     replace_file_name(path, row.name);
     return std::string(path.view());
 }
 
 TEST(ReplaceFileName, FollowsTheRuleForEveryKindOfPath) {
-    const Replacement rows[] = {
+    const Renaming rows[] = {
         // Link texts as the kernel writes them.
         {"/opt/x/vorn-cli", "vorn", "/opt/x/vorn"},
         {"/vorn-cli", "vorn", "/vorn"},
@@ -51,7 +51,7 @@ TEST(ReplaceFileName, FollowsTheRuleForEveryKindOfPath) {
         {"/opt/x/vorn-cli", "", "/opt/x/"},
         {"/opt/x/..", "", "/opt/x/../"},
     };
-    for (const Replacement& row : rows) {
+    for (const Renaming& row : rows) {
         EXPECT_EQ(replaced(row), row.expected)
             << "path \"" << row.path << "\", name \"" << row.name << "\"";
     }
@@ -63,6 +63,39 @@ TEST(ReplaceFileName, GrowsBeyondTheInlineBuffer) {
     replace_file_name(path, TARGET_NAME);
     EXPECT_EQ(path.view(), directory + "/vorn");
     EXPECT_EQ(std::string(path.c_str()), directory + "/vorn");
+}
+
+TEST(Path, GrowsWithRoomForTheNulAfterItsBytes) {
+    // A 511-byte link text whose file name is one byte: the directory and "vorn" fill a heap
+    // buffer of exactly the bytes and the NUL, which the sanitizer build watches.
+    Path path(std::string(509, 'd') + "/x");
+    path.append("vorn");
+    EXPECT_EQ(std::string(path.c_str()), std::string(509, 'd') + "/xvorn");
+    Path grown;
+    grown.append(std::string(Path::INLINE_CAPACITY - 1, 'a'));
+    grown.append("b");
+    EXPECT_EQ(std::string(grown.c_str()), std::string(Path::INLINE_CAPACITY - 1, 'a') + "b");
+}
+
+TEST(NamesItself, OnlyALauncherFileCalledVornIsItsOwnTarget) {
+    const struct {
+        std::string path;
+        bool itself;
+    } rows[] = {
+        {"/opt/x/vorn", true},
+        {"/opt/x/vorn-cli", false},
+        {"/opt/vorn/vorn-cli", false},
+        {"/opt/x/vornx", false},
+        {"/vorn", true},
+        {"/opt/x/vorn (deleted)", false},
+        {"/opt/x/../vorn", true},
+        {"/opt/x/..", false},
+    };
+    for (const auto& row : rows) {
+        const Replacement replacement = plan_replacement(row.path.data(), row.path.size());
+        EXPECT_EQ(names_itself(row.path.data(), row.path.size(), replacement), row.itself)
+            << row.path;
+    }
 }
 
 }  // namespace
