@@ -1,73 +1,142 @@
-// What a launch may cost: nothing beyond the floor that any launcher on the C library pays, the
-// baseline that only reads its own path and calls execvp.
+// What a launch may cost. With the early start, the launch road runs from the launcher's own
+// entry point before the C library starts: a successful launch is the road's five system calls
+// and a few hundred instructions, the floor that any launcher pays. With the plain start, it
+// pays the C library's start-up as the baseline does (the floor of a launcher on the C library,
+// which only reads its own path and calls execvp), and nothing more.
+#include <sys/syscall.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
-#include "callgrind.hpp"
 #include "harness.hpp"
+#include "instruction_count.hpp"
+#include "launch_inputs.hpp"
 
 namespace vorn::testing {
 namespace {
 namespace fs = std::filesystem;
 
-std::vector<std::string> names(const std::vector<Call>& calls) {
+// The road's calls under the names this kernel has: where there is no poll or readlink (aarch64)
+// the C library and the road call ppoll and readlinkat.
+#ifdef SYS_poll
+constexpr const char* POLL = "poll";
+#else
+constexpr const char* POLL = "ppoll";
+#endif
+#ifdef SYS_readlink
+constexpr const char* READLINK = "readlink";
+#else
+constexpr const char* READLINK = "readlinkat";
+#endif
+
+const std::vector<std::string> ROAD = {POLL, "rt_sigaction", READLINK, "rt_sigaction", "execve"};
+
+// The variables of a typical shell. The C library's start-up reads each, and the early start
+// walks past them to the auxiliary vector.
+constexpr int TYPICAL_VARIABLES = 50;
+
+// The names of the traced program's calls from its own execve to the execve that hands the
+// process over, that one included: a failed execve on the way counts like any other call.
+std::vector<std::string> calls_to_the_hand_over(const Traced& traced) {
+    const std::string own_exec = "\"" + traced.program + "\"";
+    auto call = std::find_if(traced.calls.begin(), traced.calls.end(), [&](const Call& call) {
+        return call.name == "execve" && unescape(call.arguments).starts_with(own_exec);
+    });
     std::vector<std::string> names;
-    for (const Call& call : calls) {
-        if (!call.name.empty()) {
-            names.push_back(call.name);
+    if (call == traced.calls.end()) {
+        return names;
+    }
+    for (++call; call != traced.calls.end(); ++call) {
+        if (call->name.empty()) {
+            continue;  // strace's notes, such as the exit
+        }
+        names.push_back(call->name);
+        if (call->name == "execve" && call->result.starts_with("0")) {
+            break;
         }
     }
     return names;
 }
 
-// The baseline's calls, from its execve to the target's.
-std::vector<std::string> baseline_calls(const Installation& installation) {
+// What the C library's start-up calls before `main`, taken from the baseline's launch: its
+// calls up to the hand-over without its own readlink and execve.
+std::vector<std::string> c_library_start_up(const Installation& installation) {
     const fs::path baseline = installation.directory() / "baseline";
     fs::copy_file(BASELINE_PATH, baseline);
     Start start = launch(installation);
     start.program = baseline;
     const Traced traced = trace(start, {});
     EXPECT_EQ(traced.end.exit_status, 0) << traced.end.standard_error;
-    return names(launcher_calls(traced));
+    std::vector<std::string> calls = calls_to_the_hand_over(traced);
+    const std::vector<std::string> own = {READLINK, "execve"};
+    EXPECT_TRUE(calls.size() >= 2 && std::equal(own.begin(), own.end(), calls.end() - 2))
+        << "the baseline did not end in readlink and execve";
+    calls.resize(calls.size() >= 2 ? calls.size() - 2 : 0);
+    return calls;
 }
 
-TEST(Budget, ALaunchMakesTheCLibrarysStartUpCallsAndFiveOfItsOwn) {
+TEST(Budget, ASuccessfulLaunchMakesTheRoadsFiveCallsAfterWhatItsStartNeeds) {
     SKIP_COUNTING_CALLS_IF_SANITIZED();
     Installation installation;
-    std::vector<std::string> expected = baseline_calls(installation);
-    // The baseline's last call is its own readlink; the C library's start-up comes before it.
-    ASSERT_FALSE(expected.empty());
-    ASSERT_EQ(expected.back(), "readlink");
-    expected.insert(expected.end() - 1, {"poll", "rt_sigaction"});
-    expected.push_back("rt_sigaction");
+    // The early start makes no call before the road's; the plain start makes the C library's.
+    std::vector<std::string> expected;
+    if (!LAUNCHER_EARLY_START) {
+        expected = c_library_start_up(installation);
+        ASSERT_FALSE(expected.empty()) << "no start-up calls of the C library in the baseline";
+    }
+    expected.insert(expected.end(), ROAD.begin(), ROAD.end());
 
-    const Traced traced = trace(launch(installation), {});
+    const Traced traced = trace(launch(installation, {"--flag", "value"}), {});
     ASSERT_EQ(traced.end.exit_status, 0) << traced.end.standard_error;
-    EXPECT_EQ(names(launcher_calls(traced)), expected);
+    ASSERT_TRUE(installation.target_ran());
+    EXPECT_EQ(calls_to_the_hand_over(traced), expected);
 }
 
-// The failure path takes every step up to execvp.
-long instructions(const fs::path& program) {
-    const auto counted =
-        callgrind::instructions(VALGRIND_PATH, program, program.parent_path() / "callgrind.log");
-    EXPECT_TRUE(counted) << "no instruction count from callgrind for " << program;
-    return counted.value_or(0);
+// The instructions of `program` in a typical environment, single-stepped.
+std::optional<instruction_count::Count> instructions(const fs::path& program) {
+    auto counted = instruction_count::count(program, {program.string()},
+                                            launch_inputs::environment_of(TYPICAL_VARIABLES));
+    EXPECT_TRUE(counted) << "could not single-step " << program;
+    return counted;
+}
+
+TEST(Budget, ASuccessfulEarlyLaunchRunsFewerThanAThousandInstructions) {
+    SKIP_COUNTING_CALLS_IF_SANITIZED();
+    if (!LAUNCHER_EARLY_START) {
+        GTEST_SKIP() << "this launcher starts through the C library, whose start-up alone runs "
+                        "tens of thousands of instructions: the budget is the early start's";
+    }
+    Installation installation;
+    const auto counted = instructions(installation.launcher());
+    ASSERT_TRUE(counted);
+    ASSERT_TRUE(counted->handed_over) << "exited with " << counted->exit_status;
+    EXPECT_LT(counted->instructions, 1000);
 }
 
 TEST(Budget, TheFailurePathRunsAtMostATenthMoreInstructionsThanTheBaseline) {
     SKIP_COUNTING_CALLS_IF_SANITIZED();
-    if (std::string(VALGRIND_PATH).empty()) {
-        GTEST_SKIP() << "valgrind is not installed: there is nothing to count instructions with";
-    }
     Installation installation;
     fs::remove(installation.target());
     fs::copy_file(BASELINE_PATH, installation.directory() / "baseline");
-    const long launcher = instructions(installation.launcher());
-    const long baseline = instructions(installation.directory() / "baseline");
-    ASSERT_GT(baseline, 0);
-    EXPECT_LE(static_cast<double>(launcher), 1.10 * static_cast<double>(baseline))
-        << "vorn-cli " << launcher << ", baseline " << baseline;
+    const auto launcher = instructions(installation.launcher());
+    const auto baseline = instructions(installation.directory() / "baseline");
+    ASSERT_TRUE(launcher && baseline);
+    ASSERT_EQ(launcher->exit_status, 126);
+    ASSERT_EQ(baseline->exit_status, 126);
+    EXPECT_LE(static_cast<double>(launcher->instructions),
+              1.10 * static_cast<double>(baseline->instructions))
+        << "vorn-cli " << launcher->instructions << ", baseline " << baseline->instructions;
+}
+
+// `text` as one word of the shell, whatever it holds.
+std::string shell_quoted(const std::string& text) {
+    std::string quoted = "'";
+    for (const char c : text) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
 }
 
 TEST(Budget, TheStaticLauncherCarriesNoExceptionMachinery) {
@@ -76,7 +145,7 @@ TEST(Budget, TheStaticLauncherCarriesNoExceptionMachinery) {
     }
     // One checked call of the C++ library (string_view::substr, say) links its whole exception
     // support and demangler: a fifth more binary.
-    const std::string symbols = output_of("nm " + std::string(LAUNCHER_PATH) + " 2>&1");
+    const std::string symbols = output_of("nm " + shell_quoted(LAUNCHER_PATH) + " 2>&1");
     EXPECT_GT(symbols.size(), 1000u) << "nm listed no symbols";
     EXPECT_EQ(symbols.find("__cxa_throw"), std::string::npos);
 }
