@@ -44,8 +44,13 @@ constexpr std::string_view SELF_TARGET_MESSAGE = "target is the launcher itself"
     fail_internal("the launch road stopped where it cannot");
 }
 
+// The file name the kernel was given for this exec.
+const char* executed_as() {
+    return reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+}
+
 // Goes on where the road stopped; never returns.
-[[noreturn]] void finish_launch(RoadRecord& record, Arguments arguments, const char* executed_as) {
+[[noreturn]] void finish_launch(RoadRecord& record, Arguments arguments) {
     if (record.stopped_at != Stop::own_path_too_long) {
         report_stop(record, record.target, arguments);
     }
@@ -53,7 +58,7 @@ constexpr std::string_view SELF_TARGET_MESSAGE = "target is the launcher itself"
     if (Failure failure = read_long_own_path(own, record.next_link_size)) {
         report_launch_failure(*failure);
     }
-    launch_from(record, own.data(), own.size(), arguments, environ, executed_as);
+    launch_from(record, own.data(), own.size(), arguments, environ, executed_as());
     report_stop(record, own.data(), arguments);
 }
 
@@ -62,11 +67,10 @@ constexpr std::string_view SELF_TARGET_MESSAGE = "target is the launcher itself"
 
 int main(int argc, char** argv) {
     const vorn::Arguments arguments{argc, argv};
-    const auto* executed_as = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
     vorn::RoadRecord& record = vorn::road_record;
     // Without the early start, and after a secure one, the whole road runs from here.
     if (record.stopped_at == vorn::Stop::not_run) {
-        vorn::run_road(record, arguments, environ, executed_as);
+        vorn::run_road(record, arguments, environ, vorn::executed_as());
     }
-    vorn::finish_launch(record, arguments, executed_as);
+    vorn::finish_launch(record, arguments);
 }

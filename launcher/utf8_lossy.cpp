@@ -45,6 +45,11 @@ std::size_t convert_utf8_lossy(std::string_view bytes, char* out) {
     char* const start = out;
     std::size_t at = 0;
     while (at < bytes.size()) {
+        // Nearly every description is ASCII: it needs no look at the table.
+        if (static_cast<unsigned char>(bytes[at]) < 0x80) {
+            *out++ = bytes[at++];
+            continue;
+        }
         const Sequence sequence = sequence_led_by(static_cast<unsigned char>(bytes[at]));
         std::size_t valid = 1;
         if (sequence.length > 1) {
