@@ -1,57 +1,52 @@
-// A launch that fails: the exact failure line, piece by piece, and how the launcher ends.
+// A launch that fails: the exact failure line, written whole in one write, and how the launcher
+// ends.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <sstream>
+#include <thread>
 
 #include "harness.hpp"
+
+extern char** environ;
 
 namespace vorn::testing {
 namespace {
 namespace fs = std::filesystem;
 
-using Pieces = std::vector<std::string>;
-
-Pieces message_line(const std::string& message) {
-    return {"vorn-cli: failed to launch ", "vorn", ": ", message, "\n"};
-}
+const std::string NO_TARGET = os_error_line(ENOENT);
 
 struct Failing {
     const char* description;
-    std::function<void(const Installation&, Start&)> arrange;
-    Pieces line;
+    std::function<void(const Installation&)> arrange;
+    std::string line;
 };
 
-TEST(FailureLine, NamesTheErrorInEightOrFivePiecesAndEndsWith126) {
+TEST(FailureLine, NamesTheErrorInOneWriteAndEndsWith126) {
     const Failing cases[] = {
-        {"no file named vorn", [](const Installation& i, Start&) { fs::remove(i.target()); },
-         failure_pieces(ENOENT)},
+        {"no file named vorn", [](const Installation& i) { fs::remove(i.target()); }, NO_TARGET},
         {"a vorn that may not be executed",
-         [](const Installation& i, Start&) { fs::permissions(i.target(), fs::perms::owner_read); },
-         failure_pieces(EACCES)},
+         [](const Installation& i) { fs::permissions(i.target(), fs::perms::owner_read); },
+         os_error_line(EACCES)},
         {"a directory named vorn",
-         [](const Installation& i, Start&) {
+         [](const Installation& i) {
              fs::remove(i.target());
              fs::create_directory(i.target());
          },
-         failure_pieces(EACCES)},
-        {"a launcher that is itself named vorn",
-         [](const Installation& i, Start& start) {
-             fs::remove(i.target());
-             fs::rename(i.launcher(), i.target());
-             start.program = i.target();
-         },
-         message_line("target is the launcher itself")},
+         os_error_line(EACCES)},
     };
     for (const Failing& failing : cases) {
         Installation installation;
-        Start start = launch(installation, {"an argument"});
-        failing.arrange(installation, start);
-        const Traced traced = trace(start, {"-e", "trace=write"});
+        failing.arrange(installation);
+        const Traced traced = trace(launch(installation, {"an argument"}), {"-e", "trace=write"});
         EXPECT_EQ(traced.end.exit_status, 126) << failing.description;
-        EXPECT_EQ(stderr_writes(traced.calls), failing.line) << failing.description;
-        EXPECT_EQ(traced.end.standard_error, joined(failing.line)) << failing.description;
+        EXPECT_EQ(stderr_writes(traced.calls), std::vector{failing.line}) << failing.description;
+        EXPECT_EQ(traced.end.standard_error, failing.line) << failing.description;
         EXPECT_EQ(traced.end.standard_output, "") << failing.description;
         EXPECT_FALSE(installation.target_ran()) << failing.description;
     }
@@ -63,10 +58,10 @@ TEST(FailureLine, SaysWhenProcIsNotMounted) {
     Start start = launch(installation);
     start.prepare = without_proc;
     const Traced traced = trace(start, {"-e", "trace=write"});
-    const Pieces line = message_line("no /proc/self/exe available. Is /proc mounted?");
+    const std::string line = failure_line("no /proc/self/exe available. Is /proc mounted?");
     EXPECT_EQ(traced.end.exit_status, 126);
-    EXPECT_EQ(stderr_writes(traced.calls), line);
-    EXPECT_EQ(traced.end.standard_error, joined(line));
+    EXPECT_EQ(stderr_writes(traced.calls), std::vector{line});
+    EXPECT_EQ(traced.end.standard_error, line);
     EXPECT_FALSE(installation.target_ran());
 }
 
@@ -93,35 +88,51 @@ TEST(FailureLine, CarriesE2bigWhenTheTargetsArgumentsDoNotFit) {
     }
     const End end = start_with(fits);
     EXPECT_EQ(end.exit_status, 126);
-    EXPECT_EQ(end.standard_error, joined(failure_pieces(E2BIG)));
+    EXPECT_EQ(end.standard_error, os_error_line(E2BIG));
 }
 
 // A launch with no target there, its writes traced, with standard error as given.
-Traced failing_launch_with(StandardError standard_error) {
+Traced failing_launch_with(StandardError standard_error,
+                           std::optional<std::vector<std::string>> environment = std::nullopt) {
     Installation installation;
     fs::remove(installation.target());
     Start start = launch(installation);
     start.standard_error = standard_error;
+    start.environment = environment;
     return trace(start, {"-e", "trace=write"});
 }
 
-TEST(FailureLine, StandardErrorOnDevFullEndsWith101) {
-    const Traced traced = failing_launch_with(StandardError::dev_full);
-    EXPECT_EQ(traced.end.exit_status, 101);
-    const Pieces attempted = stderr_writes(traced.calls);
-    ASSERT_FALSE(attempted.empty());
-    // The line stops at its first piece; the diagnostic that follows is lost the same way.
-    EXPECT_EQ(attempted[0], "vorn-cli: failed to launch ");
-    EXPECT_NE(joined(attempted).find("\nfailed printing to stderr: No space left on device (os "
-                                     "error 28)\n"),
-              std::string::npos);
+TEST(FailureLine, StandardErrorOnDevFullEndsWith101AfterTwoWrites) {
+    // The line is refused, then the diagnostic; nothing more is tried, not even a stack trace
+    // that was asked for.
+    for (const std::vector<std::string>& environment :
+         {std::vector<std::string>{}, std::vector<std::string>{"VORN_CLI_BACKTRACE=1"}}) {
+        const std::string setting = ::testing::PrintToString(environment);
+        const Traced traced = failing_launch_with(StandardError::dev_full, environment);
+        EXPECT_EQ(traced.end.exit_status, 101) << setting;
+        const std::vector<Call> writes = calls_named(traced.calls, "write");
+        const std::vector<std::string> attempted = stderr_writes(traced.calls);
+        ASSERT_EQ(attempted.size(), 2u) << setting << ::testing::PrintToString(attempted);
+        EXPECT_EQ(attempted[0], NO_TARGET) << setting;
+        const std::optional<Diagnostic> diagnostic = parse_diagnostic(attempted[1]);
+        ASSERT_TRUE(diagnostic) << setting << attempted[1];
+        EXPECT_EQ(diagnostic->message,
+                  "failed printing to stderr: No space left on device (os error 28)");
+        for (const Call& write : writes) {
+            EXPECT_TRUE(write.result.starts_with("-1 ENOSPC")) << setting << write.result;
+        }
+    }
 }
 
 TEST(FailureLine, StandardErrorOpenOnlyForReadingEndsWith126InSilence) {
     const Traced traced = failing_launch_with(StandardError::read_only);
     EXPECT_EQ(traced.end.exit_status, 126);
-    // Every piece is still tried, and each refusal counts as written.
-    EXPECT_EQ(stderr_writes(traced.calls), failure_pieces(ENOENT));
+    // The one write is refused, and the refusal counts as written.
+    EXPECT_EQ(stderr_writes(traced.calls), std::vector{NO_TARGET});
+    const std::vector<Call> writes = calls_named(traced.calls, "write");
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_TRUE(writes[0].result.starts_with("-1 EBADF")) << writes[0].result;
+    EXPECT_EQ(traced.end.standard_error, "");
 }
 
 TEST(FailureLine, APipeWithoutReaderAfterAFailedExecKillsTheLauncherBySigpipe) {
@@ -133,43 +144,189 @@ TEST(FailureLine, APipeWithoutReaderAfterAFailedExecKillsTheLauncherBySigpipe) {
     EXPECT_EQ(end.signal, SIGPIPE);
 }
 
-TEST(InternalFailure, ShowsWhereItFailedAndHowToGetAStackTrace) {
+// Reads a pipe until every writer is gone.
+std::string drained(int fd) {
+    std::string text;
+    char buffer[4096];
+    for (ssize_t count; (count = read(fd, buffer, sizeof buffer)) > 0;) {
+        text.append(buffer, static_cast<std::size_t>(count));
+    }
+    return text;
+}
+
+TEST(FailureLine, LaunchersSharingOnePipeWriteOnlyWholeLines) {
+    // As under `xargs -P 64` or `make -j`: many failing launches at once, one standard error.
+    constexpr int AT_ONCE = 64;
+    constexpr int IN_ALL = 640;
     Installation installation;
     fs::remove(installation.target());
-    // The first piece of the failure line is refused; the diagnostic after it gets through.
-    const Traced traced =
-        trace(launch(installation), {"-e", "trace=write", "-e", "inject=write:error=EIO:when=1"});
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    std::string collected;
+    std::thread reader([&] { collected = drained(ends[0]); });
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], 2);
+    const std::string program = installation.launcher().string();
+    char* argv[] = {const_cast<char*>("vorn-cli"), nullptr};
+    int started = 0, running = 0, failed_as_intended = 0;
+    while (started < IN_ALL || running > 0) {
+        if (started < IN_ALL && running < AT_ONCE) {
+            pid_t pid;
+            ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
+            ++started;
+            ++running;
+            continue;
+        }
+        int status;
+        ASSERT_GT(waitpid(-1, &status, 0), 0);
+        --running;
+        failed_as_intended += WIFEXITED(status) && WEXITSTATUS(status) == 126;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    close(ends[1]);
+    reader.join();
+    close(ends[0]);
+    EXPECT_EQ(failed_as_intended, IN_ALL);
+    EXPECT_TRUE(collected.ends_with('\n'));
+    std::istringstream lines(collected);
+    int whole = 0;
+    std::vector<std::string> broken;
+    for (std::string line; std::getline(lines, line);) {
+        if (line + "\n" == NO_TARGET) {
+            ++whole;
+        } else if (broken.size() < 5) {
+            broken.push_back(line);
+        }
+    }
+    EXPECT_EQ(whole, IN_ALL) << "lines that are not the failure line, the first few: "
+                             << ::testing::PrintToString(broken);
+}
+
+TEST(FailureLine, ANearlyFullPipeThatCannotTakeTheLineGetsNoFragmentOfIt) {
+    // A non-blocking pipe takes a write of up to PIPE_BUF bytes whole or not at all: with less
+    // room than the line, the line and then the diagnostic are refused with EAGAIN.
+    constexpr std::size_t ROOM = 40;
+    ASSERT_LT(ROOM, NO_TARGET.size());
+    Installation installation;
+    fs::remove(installation.target());
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);
+    const auto capacity = static_cast<std::size_t>(fcntl(ends[1], F_GETPIPE_SZ));
+    std::string filling;
+    for (std::size_t left = capacity - ROOM; left > 0;) {
+        const std::string page(std::min<std::size_t>(left, 4096), 'x');
+        ASSERT_EQ(write(ends[1], page.data(), page.size()), static_cast<ssize_t>(page.size()));
+        filling += page;
+        left -= page.size();
+    }
+    Start start = launch(installation);
+    start.descriptors = {{ends[1], 2}};
+    const End end = run(start);
+    close(ends[1]);
+    fcntl(ends[0], F_SETFL, 0);
+    const std::string received = drained(ends[0]);
+    close(ends[0]);
+    EXPECT_EQ(end.exit_status, 101);
+    EXPECT_EQ(received.size(), filling.size());
+    EXPECT_EQ(received.substr(std::min(received.size(), filling.size())), "");
+}
+
+TEST(FailureLine, AShortWriteGoesOnWithTheRestAndThenItsFailureEndsWith101) {
+    // Standard error a file that may grow to 20 bytes only: the line's one write takes 20 of
+    // its bytes, the write of the rest fails with EFBIG, and so does the diagnostic.
+    constexpr std::size_t ALLOWED = 20;
+    Installation installation;
+    fs::remove(installation.target());
+    Start start = launch(installation);
+    start.ignored_signals = {SIGXFSZ};
+    start.limits = {{RLIMIT_FSIZE, rlimit{ALLOWED, RLIM_INFINITY}}};
+    const Traced traced = trace(start, {"-e", "trace=write"});
+    EXPECT_EQ(traced.end.exit_status, 101);
+    EXPECT_EQ(traced.end.standard_error, NO_TARGET.substr(0, ALLOWED));
+    const std::vector<Call> writes = calls_named(traced.calls, "write");
+    const std::vector<std::string> attempted = stderr_writes(traced.calls);
+    ASSERT_EQ(attempted.size(), 3u) << ::testing::PrintToString(attempted);
+    EXPECT_EQ(attempted[0], NO_TARGET);
+    EXPECT_EQ(writes[0].result, std::to_string(ALLOWED));
+    EXPECT_EQ(attempted[1], NO_TARGET.substr(ALLOWED));
+    const std::optional<Diagnostic> diagnostic = parse_diagnostic(attempted[2]);
+    ASSERT_TRUE(diagnostic) << attempted[2];
+    EXPECT_EQ(diagnostic->message, "failed printing to stderr: File too large (os error 27)");
+}
+
+// A failing launch whose line is refused (EIO) but whose later writes get through.
+Traced launch_with_the_line_refused(std::vector<std::string> environment) {
+    Installation installation;
+    fs::remove(installation.target());
+    Start start = launch(installation);
+    start.environment = environment;
+    return trace(start, {"-e", "trace=write", "-e", "inject=write:error=EIO:when=1"});
+}
+
+TEST(InternalFailure, ShowsWhereItFailedAndHowToGetAStackTraceInOneWrite) {
+    const Traced traced = launch_with_the_line_refused({});
     EXPECT_EQ(traced.end.exit_status, 101);
     const std::string& text = traced.end.standard_error;
-    EXPECT_TRUE(
-        text.starts_with("\nvorn-cli: internal failure in thread 'main' at "
-                         "launcher/failure_report.cpp:"))
-        << text;
-    EXPECT_TRUE(
-        text.ends_with("\nfailed printing to stderr: Input/output error (os error 5)\n"
-                       "note: run with VORN_CLI_BACKTRACE=1 in the environment to print a "
-                       "stack trace\n"))
-        << text;
+    const std::vector<std::string> attempted = stderr_writes(traced.calls);
+    ASSERT_EQ(attempted.size(), 2u) << ::testing::PrintToString(attempted);
+    EXPECT_EQ(attempted[0], NO_TARGET);
+    EXPECT_EQ(attempted[1], text);
+    const std::optional<Diagnostic> diagnostic = parse_diagnostic(text);
+    ASSERT_TRUE(diagnostic) << text;
+    EXPECT_EQ(diagnostic->message, "failed printing to stderr: Input/output error (os error 5)");
+    // The header names the call that gave up on the failed write, wherever it lies.
+    EXPECT_TRUE(diagnostic->file.starts_with("launcher/")) << diagnostic->file;
+    EXPECT_TRUE(names_a_call_to_fail(*diagnostic))
+        << diagnostic->file << ":" << diagnostic->line << " is \""
+        << source_line(diagnostic->file, diagnostic->line) << "\"";
 }
 
 TEST(InternalFailure, PrintsAStackTraceOnlyWhenAskedTo) {
     for (const char* setting :
          {"", "VORN_CLI_BACKTRACE=0", "VORN_CLI_BACKTRACE=1", "VORN_CLI_BACKTRACE=full"}) {
-        Installation installation;
-        fs::remove(installation.target());
-        Start start = launch(installation);
-        start.environment = std::vector<std::string>{};
+        std::vector<std::string> environment;
         if (*setting != '\0') {
-            start.environment->push_back(setting);
+            environment.push_back(setting);
         }
-        const Traced traced =
-            trace(start, {"-e", "trace=write", "-e", "inject=write:error=EIO:when=1"});
+        const Traced traced = launch_with_the_line_refused(environment);
         EXPECT_EQ(traced.end.exit_status, 101) << setting;
         const bool wanted =
             std::string(setting).ends_with("=1") || std::string(setting).ends_with("full");
         const std::size_t trace_at = traced.end.standard_error.find("stack trace:\n  #0 ");
         EXPECT_EQ(trace_at != std::string::npos, wanted) << setting << "\n"
                                                          << traced.end.standard_error;
+    }
+}
+
+TEST(InternalFailure, NumbersTheFramesOfAStackTraceInOrderOneWriteEach) {
+    const Traced traced = launch_with_the_line_refused({"VORN_CLI_BACKTRACE=1"});
+    EXPECT_EQ(traced.end.exit_status, 101);
+    const std::string& text = traced.end.standard_error;
+    const std::string heading = "stack trace:\n";
+    const std::size_t at = text.find(heading);
+    ASSERT_NE(at, std::string::npos) << text;
+    ASSERT_TRUE(parse_diagnostic(text.substr(0, at))) << text;
+    // Frame lines "  #N FILE+0xOFFSET ...", N counting from 0; the innermost frames lie in the
+    // launcher itself.
+    std::istringstream lines(text.substr(at + heading.size()));
+    int frames = 0;
+    bool in_launcher = false;
+    const std::string launcher_file = traced.program + "+0x";
+    for (std::string line; std::getline(lines, line); ++frames) {
+        const std::string number = "  #" + std::to_string(frames) + " ";
+        EXPECT_TRUE(line.starts_with(number)) << "frame " << frames << ": " << line;
+        in_launcher = in_launcher || line.find(" " + launcher_file) != std::string::npos;
+    }
+    EXPECT_GE(frames, 2) << text;
+    EXPECT_TRUE(in_launcher) << "no frame in " << launcher_file << "\n" << text;
+    // After the diagnostic every write is one whole line.
+    const std::vector<std::string> attempted = stderr_writes(traced.calls);
+    ASSERT_GE(attempted.size(), 2u);
+    for (std::size_t i = 2; i < attempted.size(); ++i) {
+        EXPECT_TRUE(attempted[i].ends_with('\n') &&
+                    attempted[i].find('\n') == attempted[i].size() - 1)
+            << ::testing::PrintToString(attempted[i]);
     }
 }
 

@@ -1,9 +1,14 @@
 #include "harness.hpp"
 
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -118,6 +123,11 @@ constexpr int ERROR_PIPE = 1000;
     if (error_target < 0 || dup2(error_target, 2) < 0 || dup2(captured_output, 1) < 0) {
         fail();
     }
+    for (const auto& [own, given] : start.descriptors) {
+        if (dup2(own, given) < 0) {
+            fail();
+        }
+    }
     // Only what the test sets up reaches the program, not what the test runner inherited. The
     // error pipe moves out of the way first; it closes itself at the exec.
     close_range(3, ERROR_PIPE - 1, 0);
@@ -170,17 +180,57 @@ Call parse_call(const std::string& line) {
 
 }  // namespace
 
-std::vector<std::string> failure_pieces(int number) {
-    return {"vorn-cli: failed to launch ", "vorn", ": ", std::strerror(number), " (os error ",
-            std::to_string(number),        ")",    "\n"};
+std::string failure_line(const std::string& error_text) {
+    return "vorn-cli: failed to launch vorn: " + error_text + "\n";
 }
 
-std::string joined(const std::vector<std::string>& pieces) {
-    std::string text;
-    for (const std::string& piece : pieces) {
-        text += piece;
+std::string os_error_line(int number) {
+    return failure_line(std::string(std::strerror(number)) + " (os error " +
+                        std::to_string(number) + ")");
+}
+
+std::optional<Diagnostic> parse_diagnostic(const std::string& text) {
+    const std::string header = "\nvorn-cli: internal failure in thread 'main' at ";
+    if (!text.starts_with(header) || !text.ends_with(CLOSING_LINE)) {
+        return std::nullopt;
     }
-    return text;
+    const std::size_t place = header.size();
+    const std::size_t place_end = text.find('\n', place);
+    const std::size_t message_end = text.size() - CLOSING_LINE.size() - 1;
+    if (place_end == std::string::npos || place_end > message_end || text[message_end] != '\n') {
+        return std::nullopt;
+    }
+    const std::string where = text.substr(place, place_end - place);
+    const std::size_t colon = where.rfind(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == where.size() ||
+        where.find_first_not_of("0123456789", colon + 1) != std::string::npos) {
+        return std::nullopt;
+    }
+    Diagnostic diagnostic;
+    diagnostic.file = where.substr(0, colon);
+    diagnostic.line = static_cast<unsigned>(std::stoul(where.substr(colon + 1)));
+    diagnostic.message = text.substr(place_end + 1, message_end - place_end - 1);
+    return diagnostic;
+}
+
+std::string source_line(const std::string& file, unsigned line) {
+    if (file.empty() || file.starts_with('/') || file.find("..") != std::string::npos) {
+        return "";
+    }
+    std::ifstream in(fs::path(SOURCE_DIRECTORY) / file);
+    std::string text;
+    for (unsigned at = 1; at <= line && std::getline(in, text); ++at) {
+        if (at == line) {
+            return text;
+        }
+    }
+    return "";
+}
+
+bool names_a_call_to_fail(const Diagnostic& diagnostic) {
+    const std::string text = source_line(diagnostic.file, diagnostic.line);
+    const std::size_t call = text.find("fail_");
+    return call != std::string::npos && text.find('(', call) != std::string::npos;
 }
 
 std::string output_of(const std::string& command) {
@@ -229,6 +279,43 @@ void Installation::install_at(const fs::path& path) const {
     fs::create_directories(path.parent_path());
     copy_executable(LAUNCHER_PATH, path);
     copy_executable(PROBE_PATH, path.parent_path() / "vorn");
+}
+
+std::string probe_for_another_machine() {
+    std::string bytes = read_file(PROBE_PATH);
+    // e_machine, two bytes at offset 18: AArch64 (183) where this is not AArch64, else x86-64.
+#if defined(__aarch64__)
+    constexpr std::uint16_t OTHER_MACHINE = 62;
+#else
+    constexpr std::uint16_t OTHER_MACHINE = 183;
+#endif
+    if (bytes.size() > 20) {
+        bytes[18] = static_cast<char>(OTHER_MACHINE & 0xff);
+        bytes[19] = static_cast<char>(OTHER_MACHINE >> 8);
+    }
+    return bytes;
+}
+
+std::string probe_cut_to(std::size_t size) {
+    return read_file(PROBE_PATH).substr(0, size);
+}
+
+void write_executable(const fs::path& path, const std::string& bytes) {
+    fs::remove(path);
+    std::ofstream(path, std::ios::binary) << bytes;
+    fs::permissions(path, fs::perms::owner_all);
+}
+
+bool elf_handler_registered() {
+    std::error_code error;
+    for (const fs::directory_entry& entry :
+         fs::directory_iterator("/proc/sys/fs/binfmt_misc", error)) {
+        const std::string text = read_file(entry.path());
+        if (text.starts_with("enabled") && text.find("magic 7f454c46") != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool Installation::target_ran() const {
@@ -290,6 +377,74 @@ void without_dev() {
     in_private_mounts([] { return mount("none", "/dev", "tmpfs", 0, nullptr) == 0; });
 }
 
+std::vector<long> poll_calls() {
+#ifdef SYS_poll
+    return {SYS_poll, SYS_ppoll};
+#else
+    return {SYS_ppoll};
+#endif
+}
+
+namespace {
+
+#if defined(__x86_64__)
+constexpr std::uint32_t NATIVE_ARCHITECTURE = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+constexpr std::uint32_t NATIVE_ARCHITECTURE = AUDIT_ARCH_AARCH64;
+#else
+constexpr std::uint32_t NATIVE_ARCHITECTURE = 0;
+#endif
+
+sock_filter load(std::size_t offset) {
+    return BPF_STMT(BPF_LD | BPF_W | BPF_ABS, static_cast<std::uint32_t>(offset));
+}
+
+// The low half of argument `index`, on a little-endian machine.
+std::size_t argument(int index) {
+    return offsetof(seccomp_data, args) + 8 * static_cast<std::size_t>(index);
+}
+
+// One refusal as filter code: each condition jumps past the rest of the block when it fails.
+void append_refusal(std::vector<sock_filter>& program, const Refusal& refusal) {
+    std::vector<std::pair<std::size_t, std::uint32_t>> conditions = {
+        {offsetof(seccomp_data, nr), static_cast<std::uint32_t>(refusal.call)}};
+    if (refusal.descriptor) {
+        conditions.emplace_back(argument(0), *refusal.descriptor);
+    }
+    if (refusal.size) {
+        conditions.emplace_back(argument(2), *refusal.size);
+    }
+    for (std::size_t i = 0; i < conditions.size(); ++i) {
+        const auto skip = static_cast<std::uint8_t>(2 * (conditions.size() - i - 1) + 1);
+        program.push_back(load(conditions[i].first));
+        program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, conditions[i].second, 0, skip));
+    }
+    program.push_back(BPF_STMT(
+        BPF_RET | BPF_K,
+        SECCOMP_RET_ERRNO | (static_cast<std::uint32_t>(refusal.error) & SECCOMP_RET_DATA)));
+}
+
+}  // namespace
+
+std::function<void()> refusing(std::vector<Refusal> refusals) {
+    return [refusals] {
+        std::vector<sock_filter> program = {
+            load(offsetof(seccomp_data, arch)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, NATIVE_ARCHITECTURE, 1, 0),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        for (const Refusal& refusal : refusals) {
+            append_refusal(program, refusal);
+        }
+        program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+        const sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
+        if (NATIVE_ARCHITECTURE == 0 || prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+            prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0) {
+            _exit(125);
+        }
+    };
+}
+
 bool mount_namespaces_available() {
     Start start;
     start.program = "/bin/true";
@@ -326,7 +481,7 @@ End run(const Start& start) {
     close(error_pipe[0]);
     int status = 0;
     for (int waited_ms = 0; waitpid(pid, &status, WNOHANG) == 0; waited_ms += 5) {
-        if (waited_ms >= RUN_TIME_LIMIT_SECONDS * 1000) {
+        if (waited_ms >= start.time_limit_seconds * 1000) {
             kill(-pid, SIGKILL);
             waitpid(pid, &status, 0);
             end.timed_out = true;
@@ -359,19 +514,24 @@ Traced trace(Start start, const std::vector<std::string>& options) {
     arguments.push_back("--");
     Traced traced;
     traced.program = start.program.string();
+    // strace would not survive these limits itself: too few descriptors, or a log file that
+    // may not grow.
+    const auto for_the_program_only = [](const auto& limit) {
+        return limit.first == RLIMIT_NOFILE || limit.first == RLIMIT_FSIZE;
+    };
     if (!start.closed_descriptors.empty() ||
-        std::any_of(start.limits.begin(), start.limits.end(),
-                    [](const auto& limit) { return limit.first == RLIMIT_NOFILE; })) {
+        std::any_of(start.limits.begin(), start.limits.end(), for_the_program_only)) {
         arguments.push_back(EXEC_WITH_PATH);
         for (int fd : start.closed_descriptors) {
             arguments.insert(arguments.end(), {"-c", std::to_string(fd)});
         }
         for (const auto& [resource, limit] : start.limits) {
-            if (resource == RLIMIT_NOFILE) {
-                arguments.insert(arguments.end(), {"-n", std::to_string(limit.rlim_cur)});
+            if (for_the_program_only(std::pair{resource, limit})) {
+                arguments.insert(arguments.end(), {resource == RLIMIT_NOFILE ? "-n" : "-f",
+                                                   std::to_string(limit.rlim_cur)});
             }
         }
-        std::erase_if(start.limits, [](const auto& limit) { return limit.first == RLIMIT_NOFILE; });
+        std::erase_if(start.limits, for_the_program_only);
         start.closed_descriptors.clear();
         arguments.push_back("--");
         arguments.push_back(traced.program);
@@ -422,7 +582,10 @@ std::vector<Call> launcher_calls(const Traced& traced) {
     if (own == calls.end()) {
         return {};
     }
-    return {own + 1, std::find_if(own + 1, calls.end(), is_exec)};
+    // A refused execve leaves the launcher running.
+    return {own + 1, std::find_if(own + 1, calls.end(), [&](const Call& call) {
+                return is_exec(call) && call.result == "0";
+            })};
 }
 
 std::vector<Call> calls_named(const std::vector<Call>& calls, const std::string& name) {
@@ -433,6 +596,25 @@ std::vector<Call> calls_named(const std::vector<Call>& calls, const std::string&
         }
     }
     return named;
+}
+
+int own_path_read_ordinal() {
+    Installation installation;
+    const Traced traced = trace(launch(installation), {"-e", "trace=readlink,poll,execve"});
+    EXPECT_EQ(traced.end.exit_status, 0) << traced.end.standard_error;
+    int readlinks = 0;
+    bool polled = false;
+    for (const Call& call : launcher_calls(traced)) {
+        polled = polled || call.name == "poll";
+        if (call.name == "readlink") {
+            ++readlinks;
+            if (polled) {
+                return readlinks;
+            }
+        }
+    }
+    ADD_FAILURE() << "no readlink after the poll in an untouched launch";
+    return 0;
 }
 
 }  // namespace vorn::testing

@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vorn::testing {
@@ -64,6 +65,9 @@ enum class StandardError {
     pipe_without_reader,  // writes raise SIGPIPE, or fail with EPIPE while it is ignored
 };
 
+// A run that takes longer has hung.
+inline constexpr int RUN_TIME_LIMIT_SECONDS = 60;
+
 // How to start a program: its argument vector and the state it starts in.
 struct Start {
     std::filesystem::path program;
@@ -76,13 +80,49 @@ struct Start {
     std::vector<int> blocked_signals;
     std::vector<std::pair<int, rlimit>> limits;
     std::vector<int> closed_descriptors;
+    // Descriptors of the test's own that the program gets under another number: (the test's, the
+    // program's). They take the place of what `standard_error` and the captured output would
+    // put there.
+    std::vector<std::pair<int, int>> descriptors;
     std::function<void()> prepare;  // runs in the child last, just before the exec
+    // A run that could loop gets a shorter limit, so that a loop fails fast.
+    int time_limit_seconds = RUN_TIME_LIMIT_SECONDS;
 };
+
+// The probe's bytes with an ELF header that names another machine than this one, which the
+// kernel refuses with ENOEXEC.
+std::string probe_for_another_machine();
+
+// The first `size` bytes of the probe: an ELF file cut short.
+std::string probe_cut_to(std::size_t size);
+
+// Writes `bytes` to `path` as an executable file.
+void write_executable(const std::filesystem::path& path, const std::string& bytes);
+
+// Whether a binfmt_misc handler, such as qemu-user's, would run ELF files the kernel itself
+// refuses.
+bool elf_handler_registered();
 
 // For Start::prepare: the child gets a mount namespace of its own without /proc, or with an
 // empty /dev. They end the child with status 125 when that cannot be had.
 void without_proc();
 void without_dev();
+
+// A system call that a seccomp filter refuses with `error`, as a sandbox would: every call, or
+// only those whose first argument is `descriptor` and whose third is `size`.
+struct Refusal {
+    long call;
+    int error;
+    std::optional<unsigned> descriptor;
+    std::optional<unsigned> size;
+};
+
+// For Start::prepare: the child and what it executes run under a seccomp filter that makes
+// these refusals. It ends the child with status 125 when no filter can be installed.
+std::function<void()> refusing(std::vector<Refusal> refusals);
+
+// The calls named poll on this machine: poll itself where the kernel has it, and ppoll.
+std::vector<long> poll_calls();
 
 // Whether this process may make mount namespaces (CI runs as root, so there it may).
 bool mount_namespaces_available();
@@ -95,13 +135,10 @@ struct End {
     int exit_status = -1;    // -1 unless the process exited
     int signal = 0;          // the signal that killed it, if one did
     int exec_error = 0;      // errno when the test could not even start the program
-    bool timed_out = false;  // killed after RUN_TIME_LIMIT, with everything it started
+    bool timed_out = false;  // killed after its time limit, with everything it started
     std::string standard_error;
     std::string standard_output;
 };
-
-// A run that takes longer has hung.
-inline constexpr int RUN_TIME_LIMIT_SECONDS = 60;
 
 End run(const Start& start);
 
@@ -148,15 +185,38 @@ inline constexpr bool LAUNCHER_EARLY_START = LAUNCHER_EARLY_START_BUILD;
     }
 
 // Runs `start` under `strace -f` with the given options (such as "-e", "trace=write"). Closed
-// descriptors and a descriptor limit are set up between strace and the program, which strace
-// would not survive itself.
+// descriptors and a limit of descriptors or of the file size are set up between strace and the
+// program, since strace would not survive them itself.
 Traced trace(Start start, const std::vector<std::string>& options);
 
-// The failure line for an operating-system error, as the launcher writes it: piece by piece.
-std::vector<std::string> failure_pieces(int number);
+// The failure line with the given text of the error, as the launcher writes it: in one write.
+std::string failure_line(const std::string& error_text);
 
-// The pieces as one text.
-std::string joined(const std::vector<std::string>& pieces);
+// The failure line for an operating-system error.
+std::string os_error_line(int number);
+
+// The closing line of every internal-failure diagnostic.
+inline constexpr std::string_view CLOSING_LINE =
+    "note: run with VORN_CLI_BACKTRACE=1 in the environment to print a stack trace\n";
+
+// An internal-failure diagnostic taken apart: "\n", the header "vorn-cli: internal failure in
+// thread 'main' at FILE:LINE", "\n", the message, "\n", the closing line.
+struct Diagnostic {
+    std::string file;
+    unsigned line = 0;
+    std::string message;
+};
+
+// The diagnostic that `text` is exactly, if it is one.
+std::optional<Diagnostic> parse_diagnostic(const std::string& text);
+
+// Line `line` (from 1) of `file`, a path relative to the source tree; empty when there is none.
+std::string source_line(const std::string& file, unsigned line);
+
+// Whether the place a diagnostic names is a call on the way to the internal failure (the
+// launcher's functions for it all begin with "fail_"): a wrong file or line names something
+// else.
+bool names_a_call_to_fail(const Diagnostic& diagnostic);
 
 // Runs a shell command and returns what it printed; a command that fails, fails the test.
 std::string output_of(const std::string& command);
@@ -167,11 +227,17 @@ std::string unescape(const std::string& quoted);
 // The bytes of each write to descriptor 2, in order.
 std::vector<std::string> stderr_writes(const std::vector<Call>& calls);
 
-// The calls the traced program made: those after its own execve and up to the next one, which
-// is the target's, if there is one.
+// The calls the traced program made: those after its own execve and up to the next one that
+// succeeds, the target's, if there is one.
 std::vector<Call> launcher_calls(const Traced& traced);
 
 // The calls named `name`.
 std::vector<Call> calls_named(const std::vector<Call>& calls, const std::string& name);
+
+// Which readlink call of its process, counted from 1 as strace's `when=` counts, is the
+// launcher's own first read of its path. The C library may read the same link before the
+// launcher runs; the launcher reads its path right after its one poll, so the first readlink
+// after the poll is its own. Found by tracing one untouched launch.
+int own_path_read_ordinal();
 
 }  // namespace vorn::testing

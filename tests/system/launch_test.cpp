@@ -39,7 +39,9 @@ TEST(Launch, ForwardsEveryArgumentByteForByte) {
     }
 }
 
-TEST(Launch, AnEmptyArgumentVectorGivesTheTargetPathAlone) {
+// Linux 5.18 and later turn an empty argument vector into one empty argument, so the launcher
+// sees argv[0] "" and no argument after it. A count of zero itself is a unit test's case.
+TEST(Launch, AnEmptyArgumentVectorArrivesAsOneEmptyNameAndGivesTheTargetPathAlone) {
     Installation installation;
     Start start = launch(installation);
     start.arguments.clear();

@@ -2,6 +2,7 @@
 // nothing lost. memcheck follows the heap only through a shared C library, so it checks the
 // same sources linked dynamically.
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
 
 #include <filesystem>
 #include <fstream>
@@ -22,12 +23,18 @@ TEST(Memcheck, EveryFailurePathIsClean) {
     if (std::string(VALGRIND_PATH).empty()) {
         GTEST_SKIP() << "valgrind is not installed";
     }
+    // The failure line's one write refused, so that the diagnostic and a stack trace follow.
+    const std::function<void()> line_refused =
+        refusing({{SYS_write, EIO, 2, static_cast<unsigned>(os_error_line(ENOENT).size())}});
     const struct {
         const char* description;
         std::string subdirectory;  // where the launcher lies below the installation
         StandardError standard_error;
         std::vector<std::string> environment;
         int status;
+        std::optional<std::string> target = std::nullopt;  // none when unset
+        std::function<void()> prepare = nullptr;
+        std::string shown = "";  // what standard error must show
     } cases[] = {
         {"no target", "", StandardError::captured, {}, 126},
         {"a path that outgrows the first buffer",
@@ -36,12 +43,23 @@ TEST(Memcheck, EveryFailurePathIsClean) {
          {},
          126},
         {"standard error refusing every write", "", StandardError::dev_full, {}, 101},
-        {"a stack trace on the way out",
+        {"a stack trace wanted after a refused diagnostic",
          "",
          StandardError::dev_full,
          {"VORN_CLI_BACKTRACE=1"},
          101},
+        {"a stack trace on the way out",
+         "",
+         StandardError::captured,
+         {"VORN_CLI_BACKTRACE=1"},
+         101,
+         std::nullopt,
+         line_refused,
+         "stack trace:\n  #0 "},
         {"standard error open only for reading", "", StandardError::read_only, {}, 126},
+        // Valgrind refuses this one itself and goes on; a binary for another machine, which
+        // only the kernel refuses, it cannot survive.
+        {"a binary cut short", "", StandardError::captured, {}, 126, probe_cut_to(40)},
     };
     for (const auto& row : cases) {
         Installation installation;
@@ -50,6 +68,9 @@ TEST(Memcheck, EveryFailurePathIsClean) {
         fs::create_directories(directory);
         const fs::path launcher = directory / "vorn-cli";
         fs::copy_file(DYNAMIC_LAUNCHER_PATH, launcher, fs::copy_options::overwrite_existing);
+        if (row.target) {
+            write_executable(directory / "vorn", *row.target);
+        }
         const fs::path log = installation.directory() / "memcheck.log";
         Start start;
         start.program = VALGRIND_PATH;
@@ -62,11 +83,14 @@ TEST(Memcheck, EveryFailurePathIsClean) {
                            launcher.string()};
         start.standard_error = row.standard_error;
         start.environment = row.environment;
+        start.prepare = row.prepare;
         const End end = run(start);
         std::ifstream in(log);
         std::stringstream report;
         report << in.rdbuf();
         EXPECT_EQ(end.exit_status, row.status) << row.description << "\n" << report.str();
+        EXPECT_NE(end.standard_error.find(row.shown), std::string::npos) << row.description << "\n"
+                                                                         << end.standard_error;
         EXPECT_NE(report.str().find("ERROR SUMMARY: 0 errors"), std::string::npos)
             << row.description << "\n"
             << report.str();

@@ -3,7 +3,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
 
 #include <filesystem>
 
@@ -71,20 +75,134 @@ TEST(StandardDescriptors, AllClosedTakeOneOpenAndAllOpenOnePoll) {
         int dups;
     } cases[] = {
         {{}, 0, 0},
+        {{0}, 1, 0},
+        {{1, 2}, 1, 1},
         {{0, 1, 2}, 1, 2},
     };
     for (const auto& row : cases) {
         Installation installation;
         Start start = launch(installation);
         start.closed_descriptors = row.closed;
-        const Traced traced = trace(start, {"-e", "trace=poll,open,openat,dup,fcntl,execve"});
+        const Traced traced =
+            trace(start, {"-e", "trace=poll,open,openat,dup,dup2,dup3,close,fcntl,execve"});
         ASSERT_EQ(traced.end.exit_status, 0) << traced.end.standard_error;
         const std::vector<Call> calls = launcher_calls(traced);
-        EXPECT_EQ(count(calls, "poll"), 1);
-        EXPECT_EQ(count(calls, "openat") + count(calls, "open"), row.opens);
-        EXPECT_EQ(opens_of_dev_null(calls), row.opens);
-        EXPECT_EQ(count(calls, "dup"), row.dups);
-        EXPECT_EQ(count(calls, "fcntl"), 0);
+        const std::string closed = ::testing::PrintToString(row.closed);
+        EXPECT_EQ(count(calls, "poll"), 1) << closed;
+        EXPECT_EQ(count(calls, "openat") + count(calls, "open"), row.opens) << closed;
+        EXPECT_EQ(opens_of_dev_null(calls), row.opens) << closed;
+        EXPECT_EQ(count(calls, "dup"), row.dups) << closed;
+        // A repair that lands on the descriptor it repairs needs nothing moved or closed.
+        EXPECT_EQ(count(calls, "dup2") + count(calls, "dup3") + count(calls, "close"), 0) << closed;
+        EXPECT_EQ(count(calls, "fcntl"), 0) << closed;
+    }
+}
+
+// Pairs of descriptors that share one open file description: every pair among `fds`.
+Pairs all_pairs(std::vector<int> fds) {
+    std::sort(fds.begin(), fds.end());
+    Pairs pairs;
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+        for (std::size_t j = i + 1; j < fds.size(); ++j) {
+            pairs.emplace_back(fds[i], fds[j]);
+        }
+    }
+    return pairs;
+}
+
+TEST(StandardDescriptors, ARepairLandsOnTheDescriptorItRepairs) {
+    // An O_PATH descriptor is open, but poll finds it unusable (POLLNVAL) and the repair's new
+    // descriptor lands elsewhere, on the lowest free number.
+    const struct {
+        std::vector<int> o_path;
+        std::vector<int> closed;
+    } cases[] = {
+        {{0}, {}},
+        {{2}, {}},
+        {{0, 1, 2}, {}},
+        // 0 is opened where it belongs; the duplicate for 1 lands above 2.
+        {{1}, {0}},
+    };
+    for (const auto& row : cases) {
+        Installation installation;
+        Start start = launch(installation);
+        start.prepare = [o_path = row.o_path] {
+            const int fd = open("/", O_PATH | O_CLOEXEC);
+            for (int each : o_path) {
+                dup2(fd, each);
+            }
+            close(fd);
+        };
+        start.closed_descriptors = row.closed;
+        const std::string setup = "O_PATH on " + ::testing::PrintToString(row.o_path) +
+                                  ", closed " + ::testing::PrintToString(row.closed);
+        const End end = run(start);
+        ASSERT_EQ(end.exit_status, 0) << setup << ": " << end.standard_error;
+        const Report report = installation.report();
+        std::vector<int> held;
+        for (const auto& [fd, descriptor] : report.descriptors) {
+            held.push_back(fd);
+        }
+        EXPECT_EQ(held, (std::vector<int>{0, 1, 2})) << setup;
+        std::vector<int> repaired = row.o_path;
+        repaired.insert(repaired.end(), row.closed.begin(), row.closed.end());
+        for (int fd = 0; fd <= 2; ++fd) {
+            const bool wanted = std::count(repaired.begin(), repaired.end(), fd) > 0;
+            EXPECT_EQ(on_dev_null_read_write(report, fd), wanted)
+                << setup << ": descriptor " << fd << " on "
+                << (report.descriptors.contains(fd) ? report.descriptors.at(fd).target : "none");
+        }
+        EXPECT_EQ(report.shared, all_pairs(repaired)) << setup;
+    }
+}
+
+std::string pipe_name(int fd) {
+    struct stat status;
+    fstat(fd, &status);
+    return "pipe:[" + std::to_string(status.st_ino) + "]";
+}
+
+TEST(StandardDescriptors, PipesWithTheirOtherEndGoneReachTheTargetUntouched) {
+    // Standard input a pipe without a writer (poll: POLLHUP), standard output one without a
+    // reader (POLLERR): both are open and usable, so nothing is repaired.
+    int input[2], output[2];
+    ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(output, O_CLOEXEC), 0);
+    close(input[1]);
+    close(output[0]);
+    const std::string input_name = pipe_name(input[0]);
+    const std::string output_name = pipe_name(output[1]);
+    Installation installation;
+    Start start = launch(installation);
+    start.descriptors = {{input[0], 0}, {output[1], 1}};
+    const Traced traced = trace(start, {"-e", "trace=poll,open,openat,dup,dup2,dup3,execve"});
+    close(input[0]);
+    close(output[1]);
+    ASSERT_EQ(traced.end.exit_status, 0) << traced.end.standard_error;
+    const Report report = installation.report();
+    std::vector<int> held;
+    for (const auto& [fd, descriptor] : report.descriptors) {
+        held.push_back(fd);
+    }
+    EXPECT_EQ(held, (std::vector<int>{0, 1, 2}));
+    ASSERT_TRUE(report.descriptors.contains(0) && report.descriptors.contains(1));
+    EXPECT_EQ(report.descriptors.at(0).target, input_name);
+    EXPECT_EQ(report.descriptors.at(0).status_flags & O_ACCMODE, O_RDONLY);
+    EXPECT_EQ(report.descriptors.at(1).target, output_name);
+    EXPECT_EQ(report.descriptors.at(1).status_flags & O_ACCMODE, O_WRONLY);
+    EXPECT_EQ(report.shared, Pairs{});
+    if (!LAUNCHER_SANITIZED) {
+        const std::vector<Call> calls = launcher_calls(traced);
+        const std::vector<Call> polls = calls_named(calls, "poll");
+        ASSERT_EQ(polls.size(), 1u);
+        // The row is what it claims: poll did report those bits.
+        EXPECT_NE(polls[0].result.find("{fd=0, revents=POLLHUP}"), std::string::npos)
+            << polls[0].result;
+        EXPECT_NE(polls[0].result.find("{fd=1, revents=POLLERR}"), std::string::npos)
+            << polls[0].result;
+        EXPECT_EQ(count(calls, "open") + count(calls, "openat") + count(calls, "dup") +
+                      count(calls, "dup2") + count(calls, "dup3"),
+                  0);
     }
 }
 
@@ -185,7 +303,19 @@ TEST(StandardDescriptors, SurviveEveryInjectedFaultAsIntended) {
         {"poll without resources", {"poll:error=EAGAIN:when=1"}, {1}, 0, 1, 3, 1, true},
         {"poll without memory", {"poll:error=ENOMEM:when=1"}, {1}, 0, 1, 3, 1, true},
         {"poll refusing the entries", {"poll:error=EINVAL:when=1"}, {1}, 0, 1, 3, 1, true},
-        {"poll failing unexpectedly", {"poll:error=EPERM:when=1"}, {}, SIGABRT, 1, 0, 0, false},
+        // A sandbox may refuse poll itself; fcntl still tells.
+        {"poll refused with EPERM", {"poll:error=EPERM:when=1"}, {}, 0, 1, 3, 0, false},
+        {"poll refused with EPERM, 1 closed", {"poll:error=EPERM:when=1"}, {1}, 0, 1, 3, 1, true},
+        {"poll refused with ENOSYS", {"poll:error=ENOSYS:when=1"}, {}, 0, 1, 3, 0, false},
+        {"poll refused with EACCES, 1 closed", {"poll:error=EACCES:when=1"}, {1}, 0, 1, 3, 1, true},
+        {"poll refused, and no /dev/null for a repair",
+         {"poll:error=EPERM:when=1", "openat:error=ENOENT:when=1"},
+         {2},
+         SIGABRT,
+         1,
+         3,
+         1,
+         false},
         {"fcntl failing otherwise than EBADF",
          {"poll:error=EINVAL:when=1", "fcntl:error=EACCES"},
          {1},
@@ -215,6 +345,40 @@ TEST(StandardDescriptors, SurviveEveryInjectedFaultAsIntended) {
         if (fault.signal == 0) {
             EXPECT_EQ(on_dev_null_read_write(installation.report(), 1), fault.stdout_on_null)
                 << fault.description;
+        }
+    }
+}
+
+TEST(StandardDescriptors, ASandboxThatRefusesPollStillLaunches) {
+    const struct {
+        int error;
+        std::vector<int> closed;
+    } cases[] = {
+        {EPERM, {}},
+        {ENOSYS, {1}},
+        {EACCES, {0, 2}},
+    };
+    for (const auto& row : cases) {
+        Installation installation;
+        Start start = launch(installation);
+        std::vector<Refusal> refusals;
+        for (long call : poll_calls()) {
+            refusals.push_back({call, row.error, std::nullopt, std::nullopt});
+        }
+        start.prepare = refusing(refusals);
+        start.closed_descriptors = row.closed;
+        const std::string setup = std::string(strerrorname_np(row.error)) + ", closed " +
+                                  ::testing::PrintToString(row.closed);
+        const End end = run(start);
+        if (end.exit_status == 125 && !installation.target_ran()) {
+            GTEST_SKIP() << "no seccomp filter can be installed here";
+        }
+        EXPECT_EQ(end.signal, 0) << setup;
+        ASSERT_EQ(end.exit_status, 0) << setup << ": " << end.standard_error;
+        const Report report = installation.report();
+        for (int fd = 0; fd <= 2; ++fd) {
+            const bool closed = std::count(row.closed.begin(), row.closed.end(), fd) > 0;
+            EXPECT_EQ(on_dev_null_read_write(report, fd), closed) << setup << ", descriptor " << fd;
         }
     }
 }
