@@ -1,0 +1,49 @@
+// A setuid start: the C library's secure-mode start-up runs before anything of the launcher, as
+// it would for any setuid program, and the launch then goes on as usual.
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "harness.hpp"
+
+namespace vorn::testing {
+namespace {
+namespace fs = std::filesystem;
+
+constexpr uid_t NOBODY = 65534;
+
+TEST(SecureStart, TheCLibrarysSecureStartUpComesFirst) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "only root can make the launcher setuid root and start it as another user";
+    }
+    Installation installation;
+    fs::permissions(installation.directory(), fs::perms::owner_all | fs::perms::group_read |
+                                                  fs::perms::group_exec | fs::perms::others_read |
+                                                  fs::perms::others_exec);
+    fs::permissions(installation.launcher(), fs::perms::set_uid | fs::perms::owner_all |
+                                                 fs::perms::group_read | fs::perms::group_exec |
+                                                 fs::perms::others_read | fs::perms::others_exec);
+    Start start = launch(installation, {"x"});
+    start.closed_descriptors = {0};
+    start.prepare = [] {
+        if (setgroups(0, nullptr) != 0 || setresgid(NOBODY, NOBODY, NOBODY) != 0 ||
+            setresuid(NOBODY, NOBODY, NOBODY) != 0) {
+            _exit(125);
+        }
+    };
+    const End end = run(start);
+    ASSERT_EQ(end.exit_status, 0) << end.standard_error;
+    const Report report = installation.report();
+    EXPECT_EQ(report.arguments, (std::vector<std::string>{installation.target().string(), "x"}));
+    // In secure mode the C library puts /dev/full on a closed standard input before main, where
+    // the launcher would have put /dev/null, read-write.
+    ASSERT_TRUE(report.descriptors.contains(0));
+    EXPECT_EQ(report.descriptors.at(0).target, "/dev/full");
+    EXPECT_NE(report.descriptors.at(0).status_flags & O_ACCMODE, O_RDWR);
+}
+
+}  // namespace
+}  // namespace vorn::testing
