@@ -10,7 +10,6 @@
 #include "failure_report.hpp"
 #include "launch_road.hpp"
 #include "own_path.hpp"
-#include "path.hpp"
 #include "script_fallback.hpp"
 
 extern char** environ;
@@ -54,12 +53,12 @@ const char* executed_as() {
     if (record.stopped_at != Stop::own_path_too_long) {
         report_stop(record, record.target, arguments);
     }
-    Path own;
+    HeapPath own;
     if (Failure failure = read_long_own_path(own, record.next_link_size)) {
         report_launch_failure(*failure);
     }
-    launch_from(record, own.data(), own.size(), arguments, environ, executed_as());
-    report_stop(record, own.data(), arguments);
+    launch_from(record, own.bytes.get(), own.size, arguments, environ, executed_as());
+    report_stop(record, own.bytes.get(), arguments);
 }
 
 }  // namespace

@@ -14,15 +14,16 @@ Error own_path_error(int number) {
     return OsError{number};
 }
 
-Failure read_long_own_path(Path& own, std::size_t size) {
+Failure read_long_own_path(HeapPath& own, std::size_t size) {
     for (;; size *= 2) {
-        const long count =
-            sys::read_link(LINK_PATH, own.discard_and_reserve(target_capacity(size)), size);
+        own.bytes.reset(new char[target_capacity(size)]);
+        const long count = sys::read_link(LINK_PATH, own.bytes.get(), size);
         if (count < 0) {
             return own_path_error(static_cast<int>(-count));
         }
+        // A text that fills the buffer may have been cut: read it again into a larger one.
         if (static_cast<std::size_t>(count) < size) {
-            own.fill(static_cast<std::size_t>(count));
+            own.size = static_cast<std::size_t>(count);
             return std::nullopt;
         }
     }

@@ -2,10 +2,10 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string_view>
 
 #include "error.hpp"
-#include "path.hpp"
 
 namespace vorn {
 
@@ -16,9 +16,14 @@ inline constexpr std::string_view NO_PROC_MESSAGE =
 // showing, only the likely cause.
 Error own_path_error(int number);
 
-// Reads the link "/proc/self/exe" on the heap, from a buffer of `size` bytes, doubling it until
-// the text fits, for a text too long for the road's buffer. `own` keeps room for the target
-// path to be written in place.
-Failure read_long_own_path(Path& own, std::size_t size);
+// A link text on the heap, with room for the target path to be written in its place.
+struct HeapPath {
+    std::unique_ptr<char[]> bytes;
+    std::size_t size = 0;
+};
+
+// Reads the link "/proc/self/exe" from a buffer of `size` bytes, doubling it until the text
+// fits: for a text too long for the road's own buffer.
+Failure read_long_own_path(HeapPath& own, std::size_t size);
 
 }  // namespace vorn

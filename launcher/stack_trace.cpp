@@ -85,6 +85,17 @@ void add_hex(Line& line, std::uintptr_t value) {
     line.add({digits + start, sizeof digits - start});
 }
 
+// A file name so long that the line would have no room left for the offset keeps its end, the
+// part that names the file; the build-id still finds it.
+void add_file_name(Line& line, std::string_view file) {
+    constexpr std::size_t ROOM = Line::CAPACITY - 128;
+    if (file.size() > ROOM) {
+        line.add("...");
+        file.remove_prefix(file.size() - ROOM);
+    }
+    line.add(file);
+}
+
 // The main program has an empty name among the loaded objects: its file is the launcher's own.
 struct OwnFile {
     char path[4096];
@@ -94,6 +105,13 @@ struct OwnFile {
         size = count > 0 ? static_cast<std::size_t>(count) : 0;
     }
 };
+
+std::string_view file_of(const Origin& origin, const OwnFile& own) {
+    if (*origin.file != '\0') {
+        return origin.file;
+    }
+    return own.size > 0 ? std::string_view(own.path, own.size) : "vorn-cli";
+}
 
 struct Walk {
     int depth = 0;
@@ -116,13 +134,7 @@ _Unwind_Reason_Code write_frame(_Unwind_Context* context, void* data) {
     if (origin.file == nullptr) {
         add_hex(line, origin.address);
     } else {
-        if (*origin.file != '\0') {
-            line.add(origin.file);
-        } else if (walk.own->size > 0) {
-            line.add({walk.own->path, walk.own->size});
-        } else {
-            line.add("vorn-cli");
-        }
+        add_file_name(line, file_of(origin, *walk.own));
         line.add("+");
         add_hex(line, origin.address - origin.base);
         if (origin.build_id != nullptr) {

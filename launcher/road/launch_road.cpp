@@ -58,7 +58,7 @@ void launch_from(RoadRecord& record, char* own, std::size_t size, Arguments argu
     if (names_itself(own, size, replacement)) {
         return stop(record, Stop::self_target);
     }
-    apply_replacement(own, replacement);
+    apply_replacement(own, replacement, TARGET_NAME, TARGET_NAME_SIZE);
     hand_over_and_execute(record, own, arguments, environment, executed_as);
 }
 

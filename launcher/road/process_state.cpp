@@ -17,7 +17,7 @@ struct NullDevice {
 
 // Moves a fresh "/dev/null" descriptor onto the one being repaired. Usually it is that one
 // already, the lowest free number; not when the one being repaired is open but unusable for
-// poll, as an O_PATH descriptor is.
+// poll, as an O_PATH descriptor is. A move that fails is a repair that could not be made.
 long settle(long fresh, int fd, NullDevice& null_device) {
     if (fresh != fd) {
         if (const long moved = sys::duplicate_onto(static_cast<int>(fresh), fd); moved < 0) {

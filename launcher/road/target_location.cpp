@@ -93,15 +93,17 @@ bool names_itself(const char* path, std::size_t size, Replacement replacement) {
     return true;
 }
 
-std::size_t apply_replacement(char* path, Replacement replacement) {
+std::size_t apply_replacement(char* path, Replacement replacement, const char* name,
+                              std::size_t name_size) {
     std::size_t size = replacement.kept;
     if (replacement.separator) {
         path[size++] = '/';
     }
-    for (std::size_t i = 0; i <= TARGET_NAME_SIZE; ++i) {
-        path[size + i] = TARGET_NAME[i];
+    for (std::size_t i = 0; i < name_size; ++i) {
+        path[size++] = name[i];
     }
-    return size + TARGET_NAME_SIZE;
+    path[size] = '\0';
+    return size;
 }
 
 bool same_bytes(const char* first, const char* second) {

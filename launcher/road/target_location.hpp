@@ -28,9 +28,10 @@ Replacement plan_replacement(const char* path, std::size_t size);
 // file is itself named "vorn", and launching it would start the launcher again.
 bool names_itself(const char* path, std::size_t size, Replacement replacement);
 
-// Puts the target's name into `path` as planned. `path` has room for size + 1 + the name + NUL;
-// returns the new size, with the NUL after it.
-std::size_t apply_replacement(char* path, Replacement replacement);
+// Puts `name` into `path` as planned, with a NUL after it, and returns the new size. `path` has
+// room for its size, a separator, the name and the NUL.
+std::size_t apply_replacement(char* path, Replacement replacement, const char* name,
+                              std::size_t name_size);
 
 // Whether two NUL-terminated byte strings are equal.
 bool same_bytes(const char* first, const char* second);

@@ -1,14 +1,16 @@
-// Any path at all: replace_file_name gives what a small model of the rule gives, written the
-// obvious way (cut the body into pieces, find the final component, drop it and what trails the
-// piece before it), and a path of the kind the kernel writes keeps exactly its directory.
+// Any path at all: the launch road's replacement of the file name gives what a small model of
+// the rule gives, written the obvious way (cut the body into pieces, find the final component,
+// drop it and what trails the piece before it), within the room the road gives the path; and a
+// path of the kind the kernel writes keeps exactly its directory.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "path.hpp"
+#include "launch_road.hpp"
 #include "target_location.hpp"
 
 namespace {
@@ -74,12 +76,18 @@ bool kernel_shaped(std::string_view path) {
 }
 
 void check_replacement(std::string_view path, std::string_view name) {
-    vorn::Path replaced(path);
-    vorn::replace_file_name(replaced, name);
-    check(replaced.view() == model(path, name));
+    // The room is counted for the target's name; the other name is no longer.
+    std::unique_ptr<char[]> buffer(
+        new char[vorn::target_capacity(path.size()) + name.size() - vorn::TARGET_NAME_SIZE]);
+    path.copy(buffer.get(), path.size());
+    const vorn::Replacement replacement = vorn::plan_replacement(buffer.get(), path.size());
+    const std::size_t size =
+        vorn::apply_replacement(buffer.get(), replacement, name.data(), name.size());
+    const std::string_view replaced(buffer.get(), size);
+    check(buffer[size] == '\0');
+    check(replaced == model(path, name));
     if (kernel_shaped(path)) {
-        check(replaced.view() ==
-              std::string(path.substr(0, path.rfind('/') + 1)) + std::string(name));
+        check(replaced == std::string(path.substr(0, path.rfind('/') + 1)) + std::string(name));
     }
 }
 

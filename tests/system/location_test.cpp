@@ -87,5 +87,27 @@ TEST(Location, ReadsItsOwnPathInOneCallUntilItFillsTheBuffer) {
     }
 }
 
+TEST(Location, AnOwnPathTooLongForTheRoadsBufferIsReadOnTheHeap) {
+    SKIP_COUNTING_CALLS_IF_SANITIZED();
+    // No path the kernel hands out on x86_64 fills 4096 bytes, so the road's five reads are made
+    // to report full buffers; the read after them, from main, is real.
+    const int first = own_path_read_ordinal();
+    Installation installation;
+    const Traced traced = trace(launch(installation, {"x"}),
+                                {"-e", "trace=readlink,execve", "-e",
+                                 "inject=readlink:retval=4096:when=" + std::to_string(first) +
+                                     ".." + std::to_string(first + 4)});
+    ASSERT_EQ(traced.end.exit_status, 0) << traced.end.standard_error;
+    std::vector<std::string> expected = {"256", "512", "1024", "2048", "4096"};
+    if (LAUNCHER_EARLY_START) {
+        // The C library reads the link for itself when it starts after the road.
+        expected.push_back("4096");
+    }
+    expected.push_back("8192");
+    EXPECT_EQ(own_path_reads(launcher_calls(traced)), expected);
+    EXPECT_EQ(installation.report().arguments,
+              (std::vector<std::string>{installation.target().string(), "x"}));
+}
+
 }  // namespace
 }  // namespace vorn::testing

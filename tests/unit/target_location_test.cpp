@@ -1,80 +1,76 @@
 #include "target_location.hpp"
-#include "path.hpp"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+
+#include "launch_road.hpp"
 
 namespace vorn {
 namespace {
 
-struct Renaming {
-    std::string path;
-    std::string name;
-    std::string expected;
-};
-
-std::string replaced(const Renaming& row) {
-    Path path(row.path);
-    replace_file_name(path, row.name);
-    return std::string(path.view());
+// The path with `name` in place of its final component, made the way the launch road makes it:
+// in a heap buffer of exactly the room the road gives a link text of that size, so that the
+// sanitizer build sees every byte written beyond it.
+std::string replaced(const std::string& path, const std::string& name = TARGET_NAME) {
+    std::unique_ptr<char[]> buffer(new char[target_capacity(path.size())]);
+    path.copy(buffer.get(), path.size());
+    const Replacement replacement = plan_replacement(buffer.get(), path.size());
+    const std::size_t size = apply_replacement(buffer.get(), replacement, name.data(), name.size());
+    EXPECT_EQ(buffer[size], '\0') << path;
+    return {buffer.get(), size};
 }
 
 TEST(ReplaceFileName, FollowsTheRuleForEveryKindOfPath) {
-    const Renaming rows[] = {
+    const struct {
+        std::string path, expected;
+    } rows[] = {
         // Link texts as the kernel writes them.
-        {"/opt/x/vorn-cli", "vorn", "/opt/x/vorn"},
-        {"/vorn-cli", "vorn", "/vorn"},
-        {"/opt/x/vorn-cli (deleted)", "vorn", "/opt/x/vorn"},
-        {"/opt/my dir/vorn-cli", "vorn", "/opt/my dir/vorn"},
-        {"/opt/\xff/vorn-cli", "vorn", "/opt/\xff/vorn"},
+        {"/opt/x/vorn-cli", "/opt/x/vorn"},
+        {"/vorn-cli", "/vorn"},
+        {"/opt/x/vorn-cli (deleted)", "/opt/x/vorn"},
+        {"/opt/my dir/vorn-cli", "/opt/my dir/vorn"},
+        {"/opt/\xff/vorn-cli", "/opt/\xff/vorn"},
         // Paths the kernel never writes.
-        {"/opt/x/", "vorn", "/opt/vorn"},
-        {"/opt/x/.", "vorn", "/opt/vorn"},
-        {"/opt/x/..", "vorn", "/opt/x/../vorn"},
-        {"/opt/x//vorn-cli", "vorn", "/opt/x/vorn"},
-        {"/", "vorn", "/vorn"},
-        {"vorn-cli", "vorn", "vorn"},
-        {"./vorn-cli", "vorn", "./vorn"},
-        {".", "vorn", "./vorn"},
-        {"", "vorn", "vorn"},
-        {"//x", "vorn", "/vorn"},
-        {"./", "vorn", "./vorn"},
-        {"..", "vorn", "../vorn"},
-        {"a/b/././/", "vorn", "a/vorn"},
-        {"././x", "vorn", "./vorn"},
-        {"/a/.../b", "vorn", "/a/.../vorn"},
-        {"/a/.hidden", "vorn", "/a/vorn"},
-        {"/a/b/../", "vorn", "/a/b/../vorn"},
-        // Names the launcher never passes.
-        {"/opt/x/vorn-cli", "/etc/y", "/etc/y"},
-        {"/opt/x/vorn-cli", "", "/opt/x/"},
-        {"/opt/x/..", "", "/opt/x/../"},
+        {"/opt/x/", "/opt/vorn"},
+        {"/opt/x/.", "/opt/vorn"},
+        {"/opt/x/..", "/opt/x/../vorn"},
+        {"/opt/x//vorn-cli", "/opt/x/vorn"},
+        {"/", "/vorn"},
+        {"vorn-cli", "vorn"},
+        {"./vorn-cli", "./vorn"},
+        {".", "./vorn"},
+        {"", "vorn"},
+        {"//x", "/vorn"},
+        {"./", "./vorn"},
+        {"..", "../vorn"},
+        {"a/b/././/", "a/vorn"},
+        {"././x", "./vorn"},
+        {"/a/.../b", "/a/.../vorn"},
+        {"/a/.hidden", "/a/vorn"},
+        {"/a/b/../", "/a/b/../vorn"},
     };
-    for (const Renaming& row : rows) {
-        EXPECT_EQ(replaced(row), row.expected)
-            << "path \"" << row.path << "\", name \"" << row.name << "\"";
+    for (const auto& row : rows) {
+        EXPECT_EQ(replaced(row.path), row.expected) << "path \"" << row.path << "\"";
     }
 }
 
-TEST(ReplaceFileName, GrowsBeyondTheInlineBuffer) {
-    const std::string directory = "/" + std::string(Path::INLINE_CAPACITY * 3, 'd');
-    Path path(directory + "/vorn-cli");
-    replace_file_name(path, TARGET_NAME);
-    EXPECT_EQ(path.view(), directory + "/vorn");
-    EXPECT_EQ(std::string(path.c_str()), directory + "/vorn");
+TEST(ReplaceFileName, AnEmptyNameLeavesTheSeparator) {
+    EXPECT_EQ(replaced("/opt/x/vorn-cli", ""), "/opt/x/");
+    EXPECT_EQ(replaced("/opt/x/..", ""), "/opt/x/../");
 }
 
-TEST(Path, GrowsWithRoomForTheNulAfterItsBytes) {
-    // A 511-byte link text whose file name is one byte: the directory and "vorn" fill a heap
-    // buffer of exactly the bytes and the NUL, which the sanitizer build watches.
-    Path path(std::string(509, 'd') + "/x");
-    path.append("vorn");
-    EXPECT_EQ(std::string(path.c_str()), std::string(509, 'd') + "/xvorn");
-    Path grown;
-    grown.append(std::string(Path::INLINE_CAPACITY - 1, 'a'));
-    grown.append("b");
-    EXPECT_EQ(std::string(grown.c_str()), std::string(Path::INLINE_CAPACITY - 1, 'a') + "b");
+TEST(ReplaceFileName, TheTargetPathFitsTheRoomOfTheLinkTextItComesFrom) {
+    // The longest texts each buffer size can hold, with the longest results: a one-byte file
+    // name, and a final ".." after which "/vorn" is appended.
+    for (const std::size_t size :
+         {INITIAL_LINK_BUFFER_SIZE, ROAD_LINK_CAPACITY, std::size_t{8192}}) {
+        const std::string directory(size - 3, 'd');
+        EXPECT_EQ(replaced(directory + "/x"), directory + "/vorn");
+        const std::string parent(size - 4, 'd');
+        EXPECT_EQ(replaced(parent + "/.."), parent + "/../vorn");
+    }
 }
 
 TEST(NamesItself, OnlyALauncherFileCalledVornIsItsOwnTarget) {
