@@ -330,5 +330,37 @@ TEST(InternalFailure, NumbersTheFramesOfAStackTraceInOrderOneWriteEach) {
     }
 }
 
+TEST(InternalFailure, AStackTraceFromALongPathKeepsEveryFrameWhole) {
+    // A launcher path longer than a frame line can hold: each frame keeps its number, the end of
+    // the path, its offset and the build-id.
+    Installation installation;
+    std::string nested;
+    for (int i = 0; i < 7; ++i) {
+        nested += "/" + std::string(200, 'd');
+    }
+    const fs::path launcher = installation.directory().string() + nested + "/vorn-cli";
+    installation.install_at(launcher);
+    fs::remove(launcher.parent_path() / "vorn");
+    Start start = launch(installation);
+    start.program = launcher;
+    start.environment = {"VORN_CLI_BACKTRACE=1"};
+    const Traced traced =
+        trace(start, {"-e", "trace=write", "-e", "inject=write:error=EIO:when=1"});
+    EXPECT_EQ(traced.end.exit_status, 101);
+    const std::string& text = traced.end.standard_error;
+    const std::size_t at = text.find("stack trace:\n");
+    ASSERT_NE(at, std::string::npos) << text;
+    std::istringstream lines(text.substr(at + std::string("stack trace:\n").size()));
+    int frames = 0;
+    for (std::string line; std::getline(lines, line); ++frames) {
+        const std::size_t build_id = line.rfind(" build-id ");
+        const std::size_t offset = line.rfind("/vorn-cli+0x", build_id);
+        EXPECT_TRUE(line.starts_with("  #" + std::to_string(frames) + " ")) << line;
+        EXPECT_NE(build_id, std::string::npos) << line.size() << " bytes: " << line;
+        EXPECT_NE(offset, std::string::npos) << line.size() << " bytes: " << line;
+    }
+    EXPECT_GE(frames, 2) << text;
+}
+
 }  // namespace
 }  // namespace vorn::testing
