@@ -352,14 +352,17 @@ TEST(InternalFailure, AStackTraceFromALongPathKeepsEveryFrameWhole) {
     ASSERT_NE(at, std::string::npos) << text;
     std::istringstream lines(text.substr(at + std::string("stack trace:\n").size()));
     int frames = 0;
+    int in_launcher = 0;
     for (std::string line; std::getline(lines, line); ++frames) {
         const std::size_t build_id = line.rfind(" build-id ");
-        const std::size_t offset = line.rfind("/vorn-cli+0x", build_id);
         EXPECT_TRUE(line.starts_with("  #" + std::to_string(frames) + " ")) << line;
         EXPECT_NE(build_id, std::string::npos) << line.size() << " bytes: " << line;
-        EXPECT_NE(offset, std::string::npos) << line.size() << " bytes: " << line;
+        EXPECT_NE(line.rfind("+0x", build_id), std::string::npos) << line.size() << " bytes";
+        in_launcher += line.starts_with("  #" + std::to_string(frames) + " ...") &&
+                       line.rfind("/vorn-cli+0x", build_id) != std::string::npos;
     }
     EXPECT_GE(frames, 2) << text;
+    EXPECT_GE(in_launcher, 1) << text;
 }
 
 }  // namespace
