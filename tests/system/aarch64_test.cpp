@@ -16,7 +16,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "harness.hpp"
@@ -301,13 +300,14 @@ TEST(Aarch64, WithoutProcTheFailureLineSaysSo) {
 std::vector<std::string> emulated_calls(const fs::path& log) {
     std::vector<std::string> names;
     std::ifstream in(log);
-    const std::regex call("[0-9]+ ([a-z0-9_]+)\\(.*");
+    // "1234 name(arguments) = result", or "1234 Unknown syscall 293".
     for (std::string line; std::getline(in, line);) {
-        std::smatch match;
-        if (std::regex_match(line, match, call)) {
-            names.push_back(match[1]);
-        } else if (line.find("Unknown syscall") != std::string::npos) {
-            names.push_back(line.substr(line.find("Unknown")));
+        const std::size_t name = line.find(' ') + 1;
+        const std::size_t open = line.find('(', name);
+        if (line.find("Unknown syscall", name) == name) {
+            names.push_back(line.substr(name));
+        } else if (name > 1 && open != std::string::npos) {
+            names.push_back(line.substr(name, open - name));
         }
     }
     return names;

@@ -117,9 +117,41 @@ TEST(Install, ManFindsThePageThroughTheLinkBesideTheOneOnPath) {
     }
 }
 
+TEST(Install, FromTheArchiveGivesTheSameTwoFiles) {
+    Installation scratch;
+    const Packages packages = make_packages(BUILD_DIRECTORY, scratch.directory() / "packages");
+    ASSERT_FALSE(packages.archive.empty());
+    const fs::path prefix = scratch.directory() / "opt/vorn";
+    fs::create_directories(prefix);
+    output_of(shell_word(TAR_PATH) + " -xzf " + shell_word(packages.archive.string()) +
+              " --strip-components=1 -C " + shell_word(prefix.string()));
+    EXPECT_EQ(files_below(prefix), INSTALLED);
+}
+
+// The README's uninstall recipe: the two installed files and the two links, nothing else.
+TEST(Install, TheUninstallRecipeLeavesNoFileBehind) {
+    Installation scratch;
+    const fs::path prefix = scratch.directory() / "opt/vorn";
+    const fs::path local = scratch.directory() / "usr/local";
+    install_into(prefix);
+    fs::create_directories(local / "bin");
+    fs::create_directories(local / "share/man/man1");
+    fs::create_symlink(prefix / "bin/vorn-cli", local / "bin/vorn-cli");
+    fs::create_symlink(prefix / "share/man/man1/vorn-cli.1.gz",
+                       local / "share/man/man1/vorn-cli.1.gz");
+    std::string recipe = "rm";
+    for (const fs::path& path : {prefix / "bin/vorn-cli", prefix / "share/man/man1/vorn-cli.1.gz",
+                                 local / "bin/vorn-cli", local / "share/man/man1/vorn-cli.1.gz"}) {
+        recipe += " " + shell_word(path.string());
+    }
+    output_of(recipe);
+    EXPECT_EQ(files_below(prefix), std::set<std::string>{});
+    EXPECT_EQ(files_below(local), std::set<std::string>{});
+}
+
 TEST(Package, TheDebianPackageHoldsTheInstalledFilesAndDebiansDocumentation) {
     Installation scratch;
-    const Packages packages = make_packages(BUILD_DIRECTORY, scratch.directory());
+    const Packages packages = make_packages(BUILD_DIRECTORY, scratch.directory() / "packages");
     ASSERT_FALSE(packages.debian.empty()) << "cpack made no .deb";
     EXPECT_EQ(debian_files(packages.debian),
               (std::set<std::string>{"./usr/bin/vorn-cli", "./usr/share/man/man1/vorn-cli.1.gz",

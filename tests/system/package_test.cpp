@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <sstream>
 
 #include "harness.hpp"
@@ -156,15 +155,30 @@ struct Frame {
 
 std::vector<Frame> launcher_frames(const std::string& diagnostic) {
     std::vector<Frame> frames;
-    const std::regex pattern("  #[0-9]+ (\\S+)\\+(0x[0-9a-f]+)(?: build-id ([0-9a-f]+))?");
     for (const std::string& line : lines_of(diagnostic)) {
-        std::smatch match;
-        if (std::regex_match(line, match, pattern) &&
-            fs::path(match[1].str()).filename() == "vorn-cli") {
-            frames.push_back({match[1], match[2], match[3]});
+        std::istringstream words(line);
+        std::string number, place, label, id;
+        words >> number >> place >> label >> id;
+        const std::size_t plus = place.rfind("+0x");
+        if (!number.starts_with("#") || plus == std::string::npos) {
+            continue;
+        }
+        Frame frame{place.substr(0, plus), place.substr(plus + 1), label == "build-id" ? id : ""};
+        if (fs::path(frame.file).filename() == "vorn-cli") {
+            frames.push_back(frame);
         }
     }
     return frames;
+}
+
+// "launcher/launch.cpp:60", with "./" before it or " (discriminator 2)" after it.
+bool names_a_line_of_ours(std::string place) {
+    if (place.starts_with("./")) {
+        place.erase(0, 2);
+    }
+    const std::size_t colon = place.find(".cpp:");
+    return place.starts_with("launcher/") && colon != std::string::npos &&
+           place.find_first_of("123456789", colon + 5) == colon + 5;
 }
 
 // addr2line's two lines for each offset: the function, then FILE:LINE.
@@ -230,8 +244,7 @@ TEST(StackTrace, EveryFrameOfTheLauncherResolvesToAFunctionAndOurOwnToALine) {
         int own_lines = 0;
         for (const auto& [function, place] : places) {
             EXPECT_NE(function, "??") << row.description << " at " << place;
-            own_lines += std::regex_match(
-                place, std::regex("(\\./)?launcher/[a-z_/]+\\.cpp:[1-9][0-9]*( .*)?"));
+            own_lines += names_a_line_of_ours(place);
         }
         EXPECT_GT(own_lines, 0) << row.description << ": no frame names a line of launcher/";
         if (row.packaged) {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <sstream>
 
 #include "harness.hpp"
@@ -66,9 +65,13 @@ std::string debian_field(const fs::path& package, const std::string& field) {
 std::string build_id(const fs::path& file) {
     const std::string notes =
         output_of(shell_word(READELF_PATH) + " -n " + shell_word(file.string()));
-    std::smatch match;
-    const std::regex pattern("Build ID: ([0-9a-f]+)");
-    return std::regex_search(notes, match, pattern) ? match[1].str() : "";
+    const std::string label = "Build ID: ";
+    const std::size_t at = notes.find(label);
+    if (at == std::string::npos) {
+        return "";
+    }
+    const std::size_t start = at + label.size();
+    return notes.substr(start, notes.find_first_not_of("0123456789abcdef", start) - start);
 }
 
 bool has_section(const fs::path& file, const std::string& section) {

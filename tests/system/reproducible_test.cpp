@@ -65,8 +65,8 @@ std::map<std::string, std::string> packages_built_in(const fs::path& checkout) {
 
 TEST(Reproducible, TwoCheckoutsInDifferentDirectoriesMakeTheSamePackages) {
     if (LAUNCHER_SANITIZED) {
-        GTEST_SKIP() << "the packages come from the release build, which the test suite already "
-                        "rebuilds twice; the sanitized suite does not repeat it";
+        GTEST_SKIP() << "the two checkouts build the release preset, whatever suite runs this; "
+                        "the static build's suite builds them, the sanitized one does not again";
     }
     Installation scratch;
     const auto first = packages_built_in(scratch.directory() / "first");
