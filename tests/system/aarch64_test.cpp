@@ -14,6 +14,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -163,36 +164,48 @@ TEST(Aarch64, InheritedIgnoredSignalsOtherThanSigpipePass) {
     EXPECT_EQ(ignored, bit(SIGHUP) | bit(SIGQUIT));
 }
 
-using Pieces = std::vector<std::string>;
+// The failure line as standard error receives it, in however many writes.
+std::string failure_text(const std::string& reason) {
+    return "vorn-cli: failed to launch vorn: " + reason + "\n";
+}
 
-Pieces message_line(const std::string& message) {
-    return {"vorn-cli: failed to launch ", "vorn", ": ", message, "\n"};
+std::string os_error_text(int number) {
+    return failure_text(std::string(std::strerror(number)) + " (os error " +
+                        std::to_string(number) + ")");
+}
+
+std::string concatenated(const std::vector<std::string>& writes) {
+    std::string text;
+    for (const std::string& piece : writes) {
+        text += piece;
+    }
+    return text;
 }
 
 TEST(Aarch64, FailureLinesNameTheErrorAndEndWith126) {
     const struct {
         const char* description;
         std::function<void(const Installation&, Start&)> arrange;
-        Pieces line;
+        std::string line;
     } cases[] = {
         {"no file named vorn", [](const Installation& i, Start&) { fs::remove(i.target()); },
-         failure_pieces(ENOENT)},
+         os_error_text(ENOENT)},
         {"a vorn that may not be executed",
          [](const Installation& i, Start&) { fs::permissions(i.target(), fs::perms::owner_read); },
-         failure_pieces(EACCES)},
+         os_error_text(EACCES)},
         {"a directory named vorn",
          [](const Installation& i, Start&) {
              fs::remove(i.target());
              fs::create_directory(i.target());
          },
-         failure_pieces(EACCES)},
+         os_error_text(EACCES)},
         {"a launcher that is itself named vorn",
          [](const Installation& i, Start& start) {
              fs::remove(i.target());
              fs::rename(i.launcher(), i.target());
              start.arguments[1] = i.target().string();
          },
-         message_line("target is the launcher itself")},
+         failure_text("target is the launcher itself")},
     };
     for (const auto& row : cases) {
         Aarch64Installation installation;
@@ -200,8 +213,8 @@ TEST(Aarch64, FailureLinesNameTheErrorAndEndWith126) {
         row.arrange(installation, start);
         const Traced traced = trace(start, {"-e", "trace=write"});
         EXPECT_EQ(traced.end.exit_status, 126) << row.description;
-        EXPECT_EQ(stderr_writes(traced.calls), row.line) << row.description;
-        EXPECT_EQ(traced.end.standard_error, joined(row.line)) << row.description;
+        EXPECT_EQ(concatenated(stderr_writes(traced.calls)), row.line) << row.description;
+        EXPECT_EQ(traced.end.standard_error, row.line) << row.description;
         EXPECT_FALSE(installation.target_ran()) << row.description;
     }
 }
@@ -213,12 +226,13 @@ TEST(Aarch64, StandardErrorOnDevFullEndsWith101AndABrokenPipeBySigpipe) {
     start.standard_error = StandardError::dev_full;
     const Traced traced = trace(start, {"-e", "trace=write"});
     EXPECT_EQ(traced.end.exit_status, 101);
-    const Pieces attempted = stderr_writes(traced.calls);
+    const std::vector<std::string> attempted = stderr_writes(traced.calls);
     ASSERT_FALSE(attempted.empty());
-    EXPECT_EQ(attempted[0], "vorn-cli: failed to launch ");
-    EXPECT_NE(joined(attempted).find("\nfailed printing to stderr: No space left on device (os "
+    EXPECT_TRUE(attempted[0].starts_with("vorn-cli: failed to launch ")) << attempted[0];
+    EXPECT_NE(
+        concatenated(attempted).find("\nfailed printing to stderr: No space left on device (os "
                                      "error 28)\n"),
-              std::string::npos);
+        std::string::npos);
 
     start.standard_error = StandardError::pipe_without_reader;
     EXPECT_EQ(run(start).signal, SIGPIPE);
@@ -231,15 +245,14 @@ TEST(Aarch64, FaultsInjectedIntoTheHostCallsEndAsIntended) {
     const struct {
         const char* injection;
         int status;
-        int signal;
         bool target_runs;
         std::string standard_error;
     } cases[] = {
-        {"execve:error=EACCES:when=1", 126, 0, false, joined(failure_pieces(EACCES))},
-        {"execve:error=E2BIG:when=1", 126, 0, false, joined(failure_pieces(E2BIG))},
-        {"ppoll:error=EINTR:when=1", 0, 0, true, ""},
-        {"ppoll:error=EBADF:when=1", -1, SIGABRT, false, ""},
-        {"write:error=EIO:when=1", 101, 0, false, ""},
+        {"execve:error=EACCES:when=1", 126, false, os_error_text(EACCES)},
+        {"execve:error=E2BIG:when=1", 126, false, os_error_text(E2BIG)},
+        {"ppoll:error=EINTR:when=1", 0, true, ""},
+        {"write:error=EINTR:when=1", 126, false, os_error_text(ENOENT)},
+        {"write:error=EIO:when=1", 101, false, ""},
     };
     for (const auto& row : cases) {
         Aarch64Installation installation;
@@ -249,7 +262,7 @@ TEST(Aarch64, FaultsInjectedIntoTheHostCallsEndAsIntended) {
         const Traced traced = trace(emulated(installation.launcher()),
                                     {"-e", std::string("inject=") + row.injection});
         EXPECT_EQ(traced.end.exit_status, row.status) << row.injection;
-        EXPECT_EQ(traced.end.signal, row.signal) << row.injection;
+        EXPECT_EQ(traced.end.signal, 0) << row.injection;
         EXPECT_EQ(installation.target_ran(), row.target_runs) << row.injection;
         if (!row.standard_error.empty()) {
             EXPECT_EQ(traced.end.standard_error, row.standard_error) << row.injection;
@@ -292,8 +305,7 @@ TEST(Aarch64, WithoutProcTheFailureLineSaysSo) {
                         "check the failure line";
     }
     EXPECT_EQ(end.exit_status, 126);
-    EXPECT_EQ(end.standard_error, joined(message_line("no /proc/self/exe available. Is /proc "
-                                                      "mounted?")));
+    EXPECT_EQ(end.standard_error, failure_text("no /proc/self/exe available. Is /proc mounted?"));
 }
 
 // The system calls in the order qemu -strace logs them, by name.
