@@ -1,21 +1,87 @@
-# A .tar.gz and a Debian package of what `cmake --install` installs: the launcher and its
-# manual page.
-set(CPACK_GENERATOR "TGZ;DEB")
-set(CPACK_PACKAGE_NAME vorn-cli)
-set(CPACK_PACKAGE_VENDOR "vorn")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_PACKAGE_DIRECTORY "${CMAKE_BINARY_DIR}/packages")
+# The packages of what `cmake --install` installs, the launcher and its manual page:
+#   vorn-cli-0.1.0-linux-x86_64.tar.gz    the two files under vorn-cli-0.1.0-linux-x86_64/
+#   vorn-cli_0.1.0_amd64.deb              under /usr, with the Debian documentation files
+#   vorn-cli-dbgsym_0.1.0_amd64.ddeb      the launcher's debug information, found by build-id
+#   vorn-cli-0.1.0-1.x86_64.rpm           under /usr
+# and the same for aarch64 (arm64) from a cross build. Every package holds the launcher
+# stripped. Built with SOURCE_DATE_EPOCH set, two builds of one commit make the same bytes.
+set(VORN_CLI_MAINTAINER "The vorn-cli developers <vorn-cli@example.org>"
+    CACHE STRING "Name and address of whoever builds and ships the packages")
 
-# The Debian package installs under /usr, where a distribution's vorn would lie beside it.
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "vorn-cli developers")
-set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+# The architecture as each format names it.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+  set(vorn_cli_processor x86_64)
+  set(vorn_cli_debian_architecture amd64)
+elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")
+  set(vorn_cli_processor aarch64)
+  set(vorn_cli_debian_architecture arm64)
+else()
+  set(vorn_cli_processor ${CMAKE_SYSTEM_PROCESSOR})
+  set(vorn_cli_debian_architecture ${CMAKE_SYSTEM_PROCESSOR})
+endif()
+
+set(CPACK_GENERATOR "TGZ;DEB;RPM")
+set(CPACK_PACKAGE_NAME vorn-cli)
+set(CPACK_PACKAGE_VENDOR "The vorn-cli developers")
+set(CPACK_PACKAGE_CONTACT "${VORN_CLI_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGE_DESCRIPTION "The command that users and scripts call to run vorn: it starts\n\
 the vorn installed beside it in the same process, with every argument\n\
 passed on unchanged.")
+set(CPACK_PACKAGE_DIRECTORY "${CMAKE_BINARY_DIR}/packages")
+set(CPACK_PACKAGE_FILE_NAME "vorn-cli-${PROJECT_VERSION}-linux-${vorn_cli_processor}")
+# Per generator: what each package holds, whether it is stripped here (cmake/PackageGenerator.cmake)
+# and how the archive is made the same on every build (cmake/ReproducibleArchive.cmake).
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/PackageGenerator.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/ReproducibleArchive.cmake)
+set(CPACK_VORN_CLI_BINARY_DIR "${CMAKE_BINARY_DIR}")
+set(CPACK_STRIP_FILES ON)
+
+# Debian: a native package, version 0.1.0 with no Debian revision, so its changelog is
+# changelog.gz. The debug information goes into the -dbgsym package, as Debian's own packages
+# have it: /usr/lib/debug/.build-id/XX/YYYY.debug, where debuggers look it up by build-id.
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${vorn_cli_debian_architecture})
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VORN_CLI_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
+# The debug information is split with the tools of the target's binutils.
+set(CPACK_OBJCOPY_EXECUTABLE ${CMAKE_OBJCOPY})
+set(CPACK_READELF_EXECUTABLE ${CMAKE_READELF})
 # A static launcher needs nothing installed; a dynamic one needs what it is linked against.
 if(NOT VORN_CLI_STATIC)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
+
+# The documentation that Debian requires of every package, installed into the .deb alone.
+set(vorn_cli_debian_documentation ${CMAKE_INSTALL_DATAROOTDIR}/doc/vorn-cli)
+execute_process(COMMAND ${GZIP} -9nc ${PROJECT_SOURCE_DIR}/packaging/changelog
+                OUTPUT_FILE ${CMAKE_BINARY_DIR}/changelog.gz)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${PROJECT_SOURCE_DIR}/packaging/changelog)
+install(FILES packaging/copyright ${CMAKE_BINARY_DIR}/changelog.gz
+        DESTINATION ${vorn_cli_debian_documentation} COMPONENT debian EXCLUDE_FROM_ALL)
+install(FILES packaging/lintian-overrides RENAME vorn-cli
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+        COMPONENT debian EXCLUDE_FROM_ALL)
+
+# RPM: the two files and no directory of their own (those belong to the system), no build-id
+# links, none of rpmbuild's own stripping or compressing, and the build time and host taken
+# from SOURCE_DATE_EPOCH and a fixed name rather than from the machine.
+set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
+set(CPACK_RPM_PACKAGE_RELEASE 1)
+set(CPACK_RPM_PACKAGE_ARCHITECTURE ${vorn_cli_processor})
+set(CPACK_RPM_PACKAGE_LICENSE MIT)
+set(CPACK_RPM_PACKAGE_GROUP "Applications/System")
+set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+set(CPACK_RPM_CHANGELOG_FILE ${PROJECT_SOURCE_DIR}/packaging/rpm-changelog)
+set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
+    /usr/share/man /usr/share/man/man1)
+set(CPACK_RPM_SPEC_MORE_DEFINE "%define _build_id_links none
+%define __os_install_post %{nil}
+%define _buildhost vorn-cli
+%define use_source_date_epoch_as_buildtime 1
+%define clamp_mtime_to_source_date_epoch 1")
 
 include(CPack)

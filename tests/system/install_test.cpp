@@ -1,11 +1,15 @@
-// What `cmake --install` and the packages put on disk, and a launch from an installed tree.
+// What `cmake --install` puts on disk, a launch from an installed tree, and what the README's
+// install steps give a user: the command on PATH and its manual page.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
+#include <sstream>
 
 #include "harness.hpp"
+#include "packages.hpp"
 
 namespace vorn::testing {
 namespace {
@@ -21,23 +25,43 @@ std::set<std::string> files_below(const fs::path& root) {
     return files;
 }
 
+std::string file_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void install_into(const fs::path& prefix) {
+    output_of(shell_word(CMAKE_COMMAND_PATH) + " --install " + shell_word(BUILD_DIRECTORY) +
+              " --prefix " + shell_word(prefix.string()) + " 2>&1");
+}
+
+// The two files that the README's uninstall recipe removes from the prefix.
+const std::set<std::string> INSTALLED = {"bin/vorn-cli", "share/man/man1/vorn-cli.1.gz"};
+
 TEST(Install, PutsTheLauncherAndItsManualPageUnderThePrefixAndNothingElse) {
     Installation scratch;
-    const fs::path prefix = scratch.directory() / "prefix";
-    output_of(std::string(CMAKE_COMMAND_PATH) + " --install " BUILD_DIRECTORY " --prefix " +
-              prefix.string() + " 2>&1");
-    EXPECT_EQ(files_below(prefix),
-              (std::set<std::string>{"bin/vorn-cli", "share/man/man1/vorn-cli.1"}));
+    // Packaging and an install elsewhere first, as the test and package workflows do in a build
+    // tree: neither changes what an install puts into the prefix.
+    make_packages(BUILD_DIRECTORY, scratch.directory() / "packages");
+    install_into(scratch.directory() / "elsewhere");
+    const fs::path prefix = scratch.directory() / "prefix with a blank";
+    install_into(prefix);
+    EXPECT_EQ(files_below(prefix), INSTALLED);
     struct stat status;
     ASSERT_EQ(stat((prefix / "bin/vorn-cli").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0755u);
+    // The page is the repository's, compressed.
+    EXPECT_EQ(
+        output_of("gzip -dc " + shell_word((prefix / "share/man/man1/vorn-cli.1.gz").string())),
+        file_text(fs::path(SOURCE_DIRECTORY) / "docs/vorn-cli.1"));
 }
 
 TEST(Install, AnInstalledLauncherStartedByNameThroughALinkOnPathRunsTheVornBesideIt) {
     Installation scratch;
     const fs::path prefix = scratch.directory() / "prefix";
-    output_of(std::string(CMAKE_COMMAND_PATH) + " --install " BUILD_DIRECTORY " --prefix " +
-              prefix.string() + " 2>&1");
+    install_into(prefix);
     fs::copy_file(PROBE_PATH, prefix / "bin/vorn");
     const fs::path on_path = scratch.directory() / "elsewhere/bin";
     fs::create_directories(on_path);
@@ -58,35 +82,91 @@ TEST(Install, AnInstalledLauncherStartedByNameThroughALinkOnPathRunsTheVornBesid
               (std::vector<std::string>{(prefix / "bin/vorn").string(), "--version"}));
 }
 
-TEST(Package, TheDebianPackageHoldsExactlyTheInstalledFiles) {
+// The README installs under /opt/vorn with links under /usr/local; here the scratch directory
+// stands for both. man finds pages in ../share/man beside each directory on PATH.
+TEST(Install, ManFindsThePageThroughTheLinkBesideTheOneOnPath) {
+    const struct {
+        const char* description;
+        bool page_linked;
+        int status;  // man -w: 0 found, 16 no manual entry
+    } cases[] = {
+        {"the launcher and its page linked", true, 0},
+        {"the launcher linked alone", false, 16},
+    };
+    for (const auto& row : cases) {
+        Installation scratch;
+        const fs::path prefix = scratch.directory() / "opt/vorn";
+        const fs::path local = scratch.directory() / "usr/local";
+        install_into(prefix);
+        fs::create_directories(local / "bin");
+        fs::create_symlink(prefix / "bin/vorn-cli", local / "bin/vorn-cli");
+        if (row.page_linked) {
+            fs::create_directories(local / "share/man/man1");
+            fs::create_symlink(prefix / "share/man/man1/vorn-cli.1.gz",
+                               local / "share/man/man1/vorn-cli.1.gz");
+        }
+        Start start;
+        start.program = MAN_PATH;
+        start.arguments = {"man", "-w", "vorn-cli"};
+        start.environment = {"PATH=" + (local / "bin").string() + ":/usr/bin:/bin"};
+        const End end = run(start);
+        EXPECT_EQ(end.exit_status, row.status) << row.description << ": " << end.standard_error;
+        EXPECT_EQ(end.standard_output,
+                  row.page_linked ? (prefix / "share/man/man1/vorn-cli.1.gz").string() + "\n" : "")
+            << row.description;
+    }
+}
+
+TEST(Install, FromTheArchiveGivesTheSameTwoFiles) {
     Installation scratch;
-    output_of(std::string(CPACK_COMMAND_PATH) +
-              " -G DEB --config " BUILD_DIRECTORY "/CPackConfig.cmake -B " +
-              scratch.directory().string() + " 2>&1");
-    fs::path package;
-    for (const auto& entry : fs::directory_iterator(scratch.directory())) {
-        if (entry.path().extension() == ".deb") {
-            package = entry.path();
-        }
+    const Packages packages = make_packages(BUILD_DIRECTORY, scratch.directory() / "packages");
+    ASSERT_FALSE(packages.archive.empty());
+    const fs::path prefix = scratch.directory() / "opt/vorn";
+    fs::create_directories(prefix);
+    output_of(shell_word(TAR_PATH) + " -xzf " + shell_word(packages.archive.string()) +
+              " --strip-components=1 -C " + shell_word(prefix.string()));
+    EXPECT_EQ(files_below(prefix), INSTALLED);
+}
+
+// The README's uninstall recipe: the two installed files and the two links, nothing else.
+TEST(Install, TheUninstallRecipeLeavesNoFileBehind) {
+    Installation scratch;
+    const fs::path prefix = scratch.directory() / "opt/vorn";
+    const fs::path local = scratch.directory() / "usr/local";
+    install_into(prefix);
+    fs::create_directories(local / "bin");
+    fs::create_directories(local / "share/man/man1");
+    fs::create_symlink(prefix / "bin/vorn-cli", local / "bin/vorn-cli");
+    fs::create_symlink(prefix / "share/man/man1/vorn-cli.1.gz",
+                       local / "share/man/man1/vorn-cli.1.gz");
+    std::string recipe = "rm";
+    for (const fs::path& path : {prefix / "bin/vorn-cli", prefix / "share/man/man1/vorn-cli.1.gz",
+                                 local / "bin/vorn-cli", local / "share/man/man1/vorn-cli.1.gz"}) {
+        recipe += " " + shell_word(path.string());
     }
-    ASSERT_FALSE(package.empty()) << "cpack made no .deb";
-    std::set<std::string> files;
-    std::istringstream listing(output_of("dpkg-deb -c " + package.string()));
-    for (std::string line; std::getline(listing, line);) {
-        if (!line.starts_with("d")) {
-            files.insert(line.substr(line.rfind(' ') + 1));
-        }
-    }
-    EXPECT_EQ(files,
-              (std::set<std::string>{"./usr/bin/vorn-cli", "./usr/share/man/man1/vorn-cli.1"}));
-    const std::string fields = "dpkg-deb -f " + package.string();
-    EXPECT_EQ(output_of(fields + " Package"), "vorn-cli\n");
-    EXPECT_EQ(output_of(fields + " Architecture"), output_of("dpkg --print-architecture"));
+    output_of(recipe);
+    EXPECT_EQ(files_below(prefix), std::set<std::string>{});
+    EXPECT_EQ(files_below(local), std::set<std::string>{});
+}
+
+TEST(Package, TheDebianPackageHoldsTheInstalledFilesAndDebiansDocumentation) {
+    Installation scratch;
+    const Packages packages = make_packages(BUILD_DIRECTORY, scratch.directory() / "packages");
+    ASSERT_FALSE(packages.debian.empty()) << "cpack made no .deb";
+    EXPECT_EQ(debian_files(packages.debian),
+              (std::set<std::string>{"./usr/bin/vorn-cli", "./usr/share/man/man1/vorn-cli.1.gz",
+                                     "./usr/share/doc/vorn-cli/copyright",
+                                     "./usr/share/doc/vorn-cli/changelog.gz",
+                                     "./usr/share/lintian/overrides/vorn-cli"}));
+    EXPECT_EQ(debian_field(packages.debian, "Package"), "vorn-cli");
+    EXPECT_EQ(debian_field(packages.debian, "Version"), PROJECT_VERSION_TEXT);
+    EXPECT_EQ(debian_field(packages.debian, "Maintainer"), MAINTAINER);
+    EXPECT_EQ(debian_field(packages.debian, "Architecture") + "\n",
+              output_of("dpkg --print-architecture"));
     if (LAUNCHER_STATIC) {
-        // dpkg-deb prints an empty line for a field the package does not have.
-        EXPECT_EQ(output_of(fields + " Depends"), "\n");
+        EXPECT_EQ(debian_field(packages.debian, "Depends"), "");
     } else {
-        EXPECT_NE(output_of(fields + " Depends").find("libc6"), std::string::npos);
+        EXPECT_NE(debian_field(packages.debian, "Depends").find("libc6"), std::string::npos);
     }
 }
 

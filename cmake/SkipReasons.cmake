@@ -1,0 +1,37 @@
+# cmake -DRESULTS=DIRECTORY -P SkipReasons.cmake
+# Prints the reason of every test that the last ctest run skipped, from the XML report that
+# each GoogleTest test writes into DIRECTORY when it ends (gtest_discover_tests XML_OUTPUT_DIR).
+cmake_minimum_required(VERSION 3.25)
+
+file(GLOB reports "${RESULTS}/*.xml")
+set(text "")
+foreach(report IN LISTS reports)
+  file(READ "${report}" xml)
+  string(FIND "${xml}" "<skipped message=\"" at)
+  if(at EQUAL -1)
+    continue()
+  endif()
+  # The message attribute: "FILE:LINE", a line feed, then the reason.
+  math(EXPR at "${at} + 18")
+  string(SUBSTRING "${xml}" ${at} -1 message)
+  string(FIND "${message}" "\"" end)
+  string(SUBSTRING "${message}" 0 ${end} message)
+  string(FIND "${message}" "&#x0A;" reason_at)
+  set(reason "(no reason given)")
+  if(NOT reason_at EQUAL -1)
+    math(EXPR reason_at "${reason_at} + 6")
+    string(SUBSTRING "${message}" ${reason_at} -1 reason)
+  endif()
+  string(REPLACE "&#x0A;" " " reason "${reason}")
+  string(REPLACE "&quot;" "\"" reason "${reason}")
+  string(REPLACE "&apos;" "'" reason "${reason}")
+  string(REPLACE "&lt;" "<" reason "${reason}")
+  string(REPLACE "&gt;" ">" reason "${reason}")
+  string(REPLACE "&amp;" "&" reason "${reason}")
+  get_filename_component(test "${report}" NAME_WLE)
+  string(APPEND text "\n  ${test}: ${reason}")
+endforeach()
+
+if(NOT text STREQUAL "")
+  message(STATUS "Why tests were skipped:${text}")
+endif()

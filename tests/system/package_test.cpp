@@ -1,0 +1,258 @@
+// The packages as a distribution's tools see them: lintian on the .deb, rpm on the .rpm, the
+// archive's entries, the stripped launcher in each, and its debug information found by build-id.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "harness.hpp"
+#include "packages.hpp"
+
+namespace vorn::testing {
+namespace fs = std::filesystem;
+namespace {
+
+// Only the static launcher is packaged for users; the sanitized one is a test build.
+#define SKIP_UNLESS_SHIPPED_BUILD()                                                           \
+    if (!LAUNCHER_STATIC) {                                                                   \
+        GTEST_SKIP() << "only the static launcher is shipped: the packages of this dynamic, " \
+                        "sanitized build are not checked against the distributions' rules";   \
+    }
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// Unpacks the files of any of the packages below `root`.
+void unpack(const fs::path& package, const fs::path& root) {
+    fs::create_directories(root);
+    const std::string name = package.filename().string();
+    if (name.ends_with(".rpm")) {
+        // rpm2archive writes the payload beside the package, as NAME.tgz.
+        output_of("rpm2archive " + shell_word(package.string()));
+        output_of(shell_word(TAR_PATH) + " -xzf " + shell_word(package.string() + ".tgz") + " -C " +
+                  shell_word(root.string()));
+    } else if (name.ends_with(".tar.gz")) {
+        output_of(shell_word(TAR_PATH) + " -xzf " + shell_word(package.string()) + " -C " +
+                  shell_word(root.string()));
+    } else {
+        output_of(shell_word(DPKG_DEB_PATH) + " -x " + shell_word(package.string()) + " " +
+                  shell_word(root.string()));
+    }
+}
+
+TEST(Package, LintianFindsNoErrorAndNoWarningInTheDebianPackage) {
+    SKIP_UNLESS_SHIPPED_BUILD();
+    Installation scratch;
+    const Packages packages = make_packages(BUILD_DIRECTORY, scratch.directory() / "packages");
+    ASSERT_FALSE(packages.debian.empty());
+    const std::string report = output_of(shell_word(LINTIAN_PATH) + " --pedantic " +
+                                         shell_word(packages.debian.string()) + " 2>&1");
+    for (const std::string& line : lines_of(report)) {
+        EXPECT_FALSE(line.starts_with("E: ") || line.starts_with("W: ")) << line;
+    }
+}
+
+TEST(Package, TheRpmInstallsExactlyTheLauncherAndItsManualPage) {
+    Installation scratch;
+    const Packages packages = make_packages(BUILD_DIRECTORY, scratch.directory() / "packages");
+    ASSERT_FALSE(packages.rpm.empty()) << "cpack made no .rpm";
+    const std::string rpm = shell_word(RPM_PATH) + " ";
+    const std::string file = " " + shell_word(packages.rpm.string());
+    EXPECT_EQ(output_of(rpm + "-qlp" + file),
+              "/usr/bin/vorn-cli\n/usr/share/man/man1/vorn-cli.1.gz\n");
+    const std::string information = "\n" + output_of(rpm + "-qip" + file);
+    for (const std::string field :
+         {"Name        : vorn-cli", "Version     : " PROJECT_VERSION_TEXT, "Release     : 1",
+          "License     : MIT", "Architecture: x86_64"}) {
+        EXPECT_NE(information.find("\n" + field + "\n"), std::string::npos) << field << " in\n"
+                                                                            << information;
+    }
+    EXPECT_EQ(packages.rpm.filename(), "vorn-cli-" PROJECT_VERSION_TEXT "-1.x86_64.rpm");
+}
+
+TEST(Package, FileNamesCarryTheArchitecture) {
+    Installation scratch;
+    const Packages packages = make_packages(BUILD_DIRECTORY, scratch.directory() / "packages");
+    const std::string version = PROJECT_VERSION_TEXT;
+    EXPECT_EQ(packages.names, (std::set<std::string>{"vorn-cli-" + version + "-linux-x86_64.tar.gz",
+                                                     "vorn-cli_" + version + "_amd64.deb",
+                                                     "vorn-cli-dbgsym_" + version + "_amd64.ddeb",
+                                                     "vorn-cli-" + version + "-1.x86_64.rpm"}));
+}
+
+TEST(Package, TheArchiveListsItsEntriesByNameOwnedByRoot) {
+    Installation scratch;
+    const Packages packages = make_packages(BUILD_DIRECTORY, scratch.directory() / "packages");
+    ASSERT_FALSE(packages.archive.empty());
+    const std::string top = "vorn-cli-" PROJECT_VERSION_TEXT "-linux-x86_64/";
+    const std::vector<std::string> names = lines_of(
+        output_of(shell_word(TAR_PATH) + " -tzf " + shell_word(packages.archive.string())));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{top, top + "bin/", top + "bin/vorn-cli", top + "share/",
+                                        top + "share/man/", top + "share/man/man1/",
+                                        top + "share/man/man1/vorn-cli.1.gz"}));
+    for (const std::string& entry : lines_of(
+             output_of(shell_word(TAR_PATH) + " -tvzf " + shell_word(packages.archive.string())))) {
+        EXPECT_NE(entry.find(" root/root "), std::string::npos) << entry;
+    }
+}
+
+// The same launcher, stripped, in the .tar.gz, the .deb and the .rpm: the build-id of the one
+// that was built, no symbols and no debug information of its own.
+TEST(Package, EveryPackageHoldsTheBuiltLauncherStripped) {
+    Installation scratch;
+    const Packages packages = make_packages(BUILD_DIRECTORY, scratch.directory() / "packages");
+    const std::string built = build_id(LAUNCHER_PATH);
+    ASSERT_EQ(built.size(), 40u) << "the launcher carries no SHA-1 build-id";
+    const struct {
+        fs::path package;
+        const char* launcher;
+    } cases[] = {
+        {packages.archive, "vorn-cli-" PROJECT_VERSION_TEXT "-linux-x86_64/bin/vorn-cli"},
+        {packages.debian, "usr/bin/vorn-cli"},
+        {packages.rpm, "usr/bin/vorn-cli"},
+    };
+    for (const auto& row : cases) {
+        ASSERT_FALSE(row.package.empty());
+        const fs::path root = scratch.directory() / ("unpacked-" + row.package.filename().string());
+        unpack(row.package, root);
+        const fs::path launcher = root / row.launcher;
+        ASSERT_TRUE(fs::exists(launcher)) << launcher;
+        EXPECT_EQ(build_id(launcher), built) << row.package;
+        EXPECT_FALSE(has_section(launcher, ".symtab")) << row.package;
+        EXPECT_FALSE(has_section(launcher, ".debug_info")) << row.package;
+    }
+}
+
+TEST(Package, TheDebugSymbolsPackageHoldsTheDebugFileFoundByBuildId) {
+    Installation scratch;
+    const Packages packages = make_packages(BUILD_DIRECTORY, scratch.directory() / "packages");
+    ASSERT_FALSE(packages.debug_symbols.empty()) << "cpack made no -dbgsym package";
+    const std::string id = build_id(LAUNCHER_PATH);
+    ASSERT_FALSE(id.empty());
+    const fs::path debug_file = debug_file_by_build_id(".", id);
+    EXPECT_EQ(debian_files(packages.debug_symbols), std::set<std::string>{debug_file.string()});
+    EXPECT_EQ(debian_field(packages.debug_symbols, "Package"), "vorn-cli-dbgsym");
+    const fs::path root = scratch.directory() / "root";
+    unpack(packages.debug_symbols, root);
+    EXPECT_EQ(build_id(root / debug_file), id);
+    EXPECT_TRUE(has_section(root / debug_file, ".debug_info"));
+    EXPECT_TRUE(has_section(root / debug_file, ".symtab"));
+}
+
+// One frame of a stack trace: "  #N FILE+0xOFFSET", and " build-id HEX" where it is printed.
+struct Frame {
+    std::string file;
+    std::string offset;
+    std::string build_id;
+};
+
+std::vector<Frame> launcher_frames(const std::string& diagnostic) {
+    std::vector<Frame> frames;
+    for (const std::string& line : lines_of(diagnostic)) {
+        std::istringstream words(line);
+        std::string number, place, label, id;
+        words >> number >> place >> label >> id;
+        const std::size_t plus = place.rfind("+0x");
+        if (!number.starts_with("#") || plus == std::string::npos) {
+            continue;
+        }
+        Frame frame{place.substr(0, plus), place.substr(plus + 1), label == "build-id" ? id : ""};
+        if (fs::path(frame.file).filename() == "vorn-cli") {
+            frames.push_back(frame);
+        }
+    }
+    return frames;
+}
+
+// "launcher/launch.cpp:60", with "./" before it or " (discriminator 2)" after it.
+bool names_a_line_of_ours(std::string place) {
+    if (place.starts_with("./")) {
+        place.erase(0, 2);
+    }
+    const std::size_t colon = place.find(".cpp:");
+    return place.starts_with("launcher/") && colon != std::string::npos &&
+           place.find_first_of("123456789", colon + 5) == colon + 5;
+}
+
+// addr2line's two lines for each offset: the function, then FILE:LINE.
+std::vector<std::pair<std::string, std::string>> resolved(const fs::path& debug_information,
+                                                          const std::vector<Frame>& frames) {
+    std::string command =
+        shell_word(ADDR2LINE_PATH) + " -f -C -e " + shell_word(debug_information.string());
+    for (const Frame& frame : frames) {
+        command += " " + frame.offset;
+    }
+    const std::vector<std::string> lines = lines_of(output_of(command));
+    std::vector<std::pair<std::string, std::string>> places;
+    for (std::size_t i = 0; i + 1 < lines.size(); i += 2) {
+        places.emplace_back(lines[i], lines[i + 1]);
+    }
+    return places;
+}
+
+// The README's one command turns each frame into a function and a line: addr2line on the file
+// the frame names in a build tree, on the debug file found by build-id for a packaged launcher.
+TEST(StackTrace, EveryFrameOfTheLauncherResolvesToAFunctionAndOurOwnToALine) {
+    SKIP_UNLESS_SHIPPED_BUILD();
+    Installation scratch;
+    const Packages packages = make_packages(BUILD_DIRECTORY, scratch.directory() / "packages");
+    const fs::path root = scratch.directory() / "root";
+    unpack(packages.debian, root);
+    unpack(packages.debug_symbols, root);
+    const struct {
+        const char* description;
+        fs::path launcher;
+        bool packaged;
+    } cases[] = {
+        {"the build tree's launcher", scratch.launcher(), false},
+        {"the packaged launcher", root / "usr/bin/vorn-cli", true},
+    };
+    fs::remove(scratch.target());
+    for (const auto& row : cases) {
+        Start start;
+        start.program = row.launcher;
+        start.arguments = {"vorn-cli"};
+        start.environment = {"VORN_CLI_BACKTRACE=1"};
+        // The first piece of the failure line is refused, which ends in an internal failure.
+        const Traced traced =
+            trace(start, {"-e", "trace=write", "-e", "inject=write:error=EIO:when=1"});
+        ASSERT_EQ(traced.end.exit_status, 101) << row.description;
+        const std::vector<Frame> frames = launcher_frames(traced.end.standard_error);
+        ASSERT_FALSE(frames.empty()) << row.description << "\n" << traced.end.standard_error;
+
+        const std::string id = build_id(row.launcher);
+        fs::path debug_information = row.launcher;
+        if (row.packaged) {
+            debug_information = debug_file_by_build_id(root, id);
+        } else if (frames[0].file.starts_with("/")) {
+            debug_information = frames[0].file;
+        }
+        for (const Frame& frame : frames) {
+            if (!frame.build_id.empty()) {
+                EXPECT_EQ(frame.build_id, id) << row.description;
+            }
+        }
+        const auto places = resolved(debug_information, frames);
+        ASSERT_EQ(places.size(), frames.size()) << row.description;
+        int own_lines = 0;
+        for (const auto& [function, place] : places) {
+            EXPECT_NE(function, "??") << row.description << " at " << place;
+            own_lines += names_a_line_of_ours(place);
+        }
+        EXPECT_GT(own_lines, 0) << row.description << ": no frame names a line of launcher/";
+        if (row.packaged) {
+            // Without its debug file the packaged launcher resolves nothing.
+            EXPECT_EQ(resolved(row.launcher, frames).front().first, "??") << row.description;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vorn::testing

@@ -1,0 +1,41 @@
+// Making the packages of a build tree into a scratch directory, and reading what they hold.
+#pragma once
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+namespace vorn::testing {
+
+// `word` as one word of a shell command, whatever bytes it holds.
+std::string shell_word(const std::string& word);
+
+struct Packages {
+    std::filesystem::path archive;        // .tar.gz
+    std::filesystem::path debian;         // .deb
+    std::filesystem::path debug_symbols;  // -dbgsym .ddeb
+    std::filesystem::path rpm;            // .rpm
+    std::set<std::string> names;          // every file cpack made, by name
+};
+
+// Runs cpack on the build tree's package configuration, writing into `directory`.
+Packages make_packages(const std::filesystem::path& build_directory,
+                       const std::filesystem::path& directory);
+
+// The paths of the files (not the directories) in a Debian package, as "./usr/bin/vorn-cli".
+std::set<std::string> debian_files(const std::filesystem::path& package);
+
+// A control field of a Debian package, without its line feed.
+std::string debian_field(const std::filesystem::path& package, const std::string& field);
+
+// The GNU build-id of an ELF file in hexadecimal, or "" when it has none.
+std::string build_id(const std::filesystem::path& file);
+
+// Whether the ELF file has a section of that name.
+bool has_section(const std::filesystem::path& file, const std::string& section);
+
+// Where a debug file is found by build-id below `root`: usr/lib/debug/.build-id/XX/YYYY.debug.
+std::filesystem::path debug_file_by_build_id(const std::filesystem::path& root,
+                                             const std::string& id);
+
+}  // namespace vorn::testing

@@ -1,0 +1,83 @@
+// Two checkouts of the same sources in different directories, built and packaged with the same
+// SOURCE_DATE_EPOCH, give byte-identical packages.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "harness.hpp"
+#include "packages.hpp"
+
+namespace vorn::testing {
+namespace {
+namespace fs = std::filesystem;
+
+// The sources as a checkout has them: what git tracks or would add, or without git everything
+// but the build trees.
+std::vector<fs::path> source_files() {
+    const fs::path source = SOURCE_DIRECTORY;
+    std::vector<fs::path> files;
+    if (std::string(GIT_PATH).empty() || !fs::exists(source / ".git")) {
+        for (auto entry = fs::recursive_directory_iterator(source);
+             entry != fs::recursive_directory_iterator(); ++entry) {
+            const std::string name = entry->path().filename().string();
+            if (entry->is_directory() && (name == "build" || name == ".git" || name == ".cache")) {
+                entry.disable_recursion_pending();
+            } else if (entry->is_regular_file()) {
+                files.push_back(fs::relative(entry->path(), source));
+            }
+        }
+        return files;
+    }
+    std::istringstream listing(output_of(shell_word(GIT_PATH) + " -C " +
+                                         shell_word(source.string()) +
+                                         " ls-files --cached --others --exclude-standard"));
+    for (std::string line; std::getline(listing, line);) {
+        if (fs::is_regular_file(source / line)) {
+            files.push_back(line);
+        }
+    }
+    return files;
+}
+
+std::map<std::string, std::string> packages_built_in(const fs::path& checkout) {
+    for (const fs::path& file : source_files()) {
+        fs::create_directories((checkout / file).parent_path());
+        fs::copy_file(fs::path(SOURCE_DIRECTORY) / file, checkout / file);
+    }
+    // A time before the files of the checkouts were made, as a commit's date is: rpm puts the
+    // time on every file that is newer.
+    output_of("cd " + shell_word(checkout.string()) + " && SOURCE_DATE_EPOCH=1735689600 " +
+              shell_word(CMAKE_COMMAND_PATH) + " --workflow --preset package 2>&1");
+    std::map<std::string, std::string> packages;
+    for (const auto& entry : fs::directory_iterator(checkout / "build/release/packages")) {
+        if (entry.is_regular_file()) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::ostringstream bytes;
+            bytes << in.rdbuf();
+            packages[entry.path().filename().string()] = bytes.str();
+        }
+    }
+    return packages;
+}
+
+TEST(Reproducible, TwoCheckoutsInDifferentDirectoriesMakeTheSamePackages) {
+    if (LAUNCHER_SANITIZED) {
+        GTEST_SKIP() << "the two checkouts build the release preset, whatever suite runs this; "
+                        "the static build's suite builds them, the sanitized one does not again";
+    }
+    Installation scratch;
+    const auto first = packages_built_in(scratch.directory() / "first");
+    const auto second = packages_built_in(scratch.directory() / "second checkout");
+    ASSERT_EQ(first.size(), 4u) << "a .tar.gz, a .deb, a .ddeb and an .rpm";
+    ASSERT_EQ(second.size(), first.size());
+    for (const auto& [name, bytes] : first) {
+        ASSERT_TRUE(second.contains(name)) << name;
+        EXPECT_TRUE(second.at(name) == bytes) << name << " differs between the two checkouts";
+    }
+}
+
+}  // namespace
+}  // namespace vorn::testing
