@@ -325,7 +325,7 @@ std::vector<std::string> emulated_calls(const fs::path& log) {
     return names;
 }
 
-TEST(Aarch64, ALaunchMakesFiveCallsOfItsOwnAfterTheCLibrarysStartUp) {
+TEST(Aarch64, ALaunchMakesTheRoadsFiveCallsAndNothingElse) {
     const std::vector<std::string> road = {"ppoll", "rt_sigaction", "readlinkat", "rt_sigaction",
                                            "execve"};
     Aarch64Installation installation;
@@ -334,12 +334,8 @@ TEST(Aarch64, ALaunchMakesFiveCallsOfItsOwnAfterTheCLibrarysStartUp) {
     start.arguments.insert(start.arguments.begin() + 1, {"-strace", "-D", log.string()});
     const End end = run(start);
     ASSERT_EQ(end.exit_status, 0) << end.standard_error;
-    std::vector<std::string> calls = emulated_calls(log);
-    ASSERT_FALSE(calls.empty()) << "qemu logged no system call";
-    // The C library's start-up calls come first: the launcher's own begin with its ppoll. When
-    // the launch runs before the C library starts, the five are all there is: drop this line.
-    calls.erase(calls.begin(), std::find(calls.begin(), calls.end(), "ppoll"));
-    EXPECT_EQ(calls, road);
+    // The launch runs before the C library starts: its five calls are all there is.
+    EXPECT_EQ(emulated_calls(log), road);
 }
 
 TEST(Aarch64, PackagesCarryTheArchitectureInTheirNamesAndFields) {
