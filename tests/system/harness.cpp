@@ -38,13 +38,6 @@ std::string unhex(const std::string& digits) {
     return bytes;
 }
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 std::string read_descriptor(int fd) {
     std::string text;
     char buffer[4096];
@@ -231,6 +224,13 @@ bool names_a_call_to_fail(const Diagnostic& diagnostic) {
     const std::string text = source_line(diagnostic.file, diagnostic.line);
     const std::size_t call = text.find("fail_");
     return call != std::string::npos && text.find('(', call) != std::string::npos;
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 std::string output_of(const std::string& command) {

@@ -218,6 +218,9 @@ std::string source_line(const std::string& file, unsigned line);
 // else.
 bool names_a_call_to_fail(const Diagnostic& diagnostic);
 
+// The whole of a file, as bytes; empty when it cannot be read.
+std::string read_file(const std::filesystem::path& path);
+
 // Runs a shell command and returns what it printed; a command that fails, fails the test.
 std::string output_of(const std::string& command);
 

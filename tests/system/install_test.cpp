@@ -4,9 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 
 #include "harness.hpp"
 #include "packages.hpp"
@@ -23,13 +21,6 @@ std::set<std::string> files_below(const fs::path& root) {
         }
     }
     return files;
-}
-
-std::string file_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 void install_into(const fs::path& prefix) {
@@ -55,7 +46,7 @@ TEST(Install, PutsTheLauncherAndItsManualPageUnderThePrefixAndNothingElse) {
     // The page is the repository's, compressed.
     EXPECT_EQ(
         output_of("gzip -dc " + shell_word((prefix / "share/man/man1/vorn-cli.1.gz").string())),
-        file_text(fs::path(SOURCE_DIRECTORY) / "docs/vorn-cli.1"));
+        read_file(fs::path(SOURCE_DIRECTORY) / "docs/vorn-cli.1"));
 }
 
 TEST(Install, AnInstalledLauncherStartedByNameThroughALinkOnPathRunsTheVornBesideIt) {

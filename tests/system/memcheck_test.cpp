@@ -5,8 +5,6 @@
 #include <sys/syscall.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "harness.hpp"
 
@@ -85,15 +83,13 @@ TEST(Memcheck, EveryFailurePathIsClean) {
         start.environment = row.environment;
         start.prepare = row.prepare;
         const End end = run(start);
-        std::ifstream in(log);
-        std::stringstream report;
-        report << in.rdbuf();
-        EXPECT_EQ(end.exit_status, row.status) << row.description << "\n" << report.str();
+        const std::string report = read_file(log);
+        EXPECT_EQ(end.exit_status, row.status) << row.description << "\n" << report;
         EXPECT_NE(end.standard_error.find(row.shown), std::string::npos) << row.description << "\n"
                                                                          << end.standard_error;
-        EXPECT_NE(report.str().find("ERROR SUMMARY: 0 errors"), std::string::npos)
+        EXPECT_NE(report.find("ERROR SUMMARY: 0 errors"), std::string::npos)
             << row.description << "\n"
-            << report.str();
+            << report;
     }
 }
 

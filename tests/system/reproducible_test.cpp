@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -54,10 +53,7 @@ std::map<std::string, std::string> packages_built_in(const fs::path& checkout) {
     std::map<std::string, std::string> packages;
     for (const auto& entry : fs::directory_iterator(checkout / "build/release/packages")) {
         if (entry.is_regular_file()) {
-            std::ifstream in(entry.path(), std::ios::binary);
-            std::ostringstream bytes;
-            bytes << in.rdbuf();
-            packages[entry.path().filename().string()] = bytes.str();
+            packages[entry.path().filename().string()] = read_file(entry.path());
         }
     }
     return packages;
