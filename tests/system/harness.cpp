@@ -638,6 +638,9 @@ std::vector<Call> launcher_calls(const Traced& traced) {
         return is_exec(call) && unescape(call.arguments).starts_with(own_exec);
     });
     if (own == calls.end()) {
+        // Nothing found reads as nothing called, which is what most tests expect.
+        ADD_FAILURE() << "no execve of " << own_exec << " in the trace of " << calls.size()
+                      << " calls";
         return {};
     }
     // A refused execve leaves the launcher running.

@@ -231,7 +231,8 @@ std::string unescape(const std::string& quoted);
 std::vector<std::string> stderr_writes(const std::vector<Call>& calls);
 
 // The calls the traced program made: those after its own execve and up to the next one that
-// succeeds, the target's, if there is one.
+// succeeds, the target's, if there is one. A trace without the program's own execve fails the
+// test.
 std::vector<Call> launcher_calls(const Traced& traced);
 
 // The calls named `name`.
