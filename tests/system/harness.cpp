@@ -255,6 +255,14 @@ std::string output_of(const std::string& command) {
     return output;
 }
 
+std::string shell_word(const std::string& word) {
+    std::string quoted = "'";
+    for (char c : word) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
 std::string unescape(const std::string& quoted) {
     std::string bytes;
     for (std::size_t i = 0; i < quoted.size(); ++i) {
@@ -323,6 +331,15 @@ bool elf_handler_registered() {
         }
     }
     return false;
+}
+
+bool on_dev_null_read_write(const Report& report, int fd) {
+    if (!report.descriptors.contains(fd)) {
+        return false;
+    }
+    const Descriptor& descriptor = report.descriptors.at(fd);
+    return descriptor.target == "/dev/null" && (descriptor.status_flags & O_ACCMODE) == O_RDWR &&
+           descriptor.descriptor_flags == 0;
 }
 
 bool Installation::target_ran() const {

@@ -9,14 +9,6 @@
 namespace vorn::testing {
 namespace fs = std::filesystem;
 
-std::string shell_word(const std::string& word) {
-    std::string quoted = "'";
-    for (char c : word) {
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return quoted + "'";
-}
-
 Packages make_packages(const fs::path& build_directory, const fs::path& directory) {
     output_of(shell_word(CPACK_COMMAND_PATH) + " --config " +
               shell_word((build_directory / "CPackConfig.cmake").string()) + " -B " +
