@@ -190,6 +190,13 @@ inline constexpr bool LAUNCHER_EARLY_START = LAUNCHER_EARLY_START_BUILD;
         GTEST_SKIP() << "no mount namespace here: unsharing needs CAP_SYS_ADMIN";            \
     }
 
+// A test that needs a program only a few tests use skips when configure found none (TOOL_PATH
+// empty), in configure's words (TOOL_MISSING): the program and the Debian package that has it.
+#define SKIP_WITHOUT(TOOL)                       \
+    if (std::string_view(TOOL##_PATH).empty()) { \
+        GTEST_SKIP() << TOOL##_MISSING;          \
+    }
+
 // Runs `start` under `strace -f` with the given options (such as "-e", "trace=write"). Closed
 // descriptors and a limit of descriptors or of the file size are set up between strace and the
 // program, since strace would not survive them itself.
