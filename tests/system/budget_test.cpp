@@ -130,22 +130,13 @@ TEST(Budget, TheFailurePathRunsAtMostATenthMoreInstructionsThanTheBaseline) {
         << "vorn-cli " << launcher->instructions << ", baseline " << baseline->instructions;
 }
 
-// `text` as one word of the shell, whatever it holds.
-std::string shell_quoted(const std::string& text) {
-    std::string quoted = "'";
-    for (const char c : text) {
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return quoted + "'";
-}
-
 TEST(Budget, TheStaticLauncherCarriesNoExceptionMachinery) {
     if (!LAUNCHER_STATIC) {
         GTEST_SKIP() << "a dynamic launcher shares the C++ library instead of carrying it";
     }
     // One checked call of the C++ library (string_view::substr, say) links its whole exception
     // support and demangler: a fifth more binary.
-    const std::string symbols = output_of("nm " + shell_quoted(LAUNCHER_PATH) + " 2>&1");
+    const std::string symbols = output_of("nm " + shell_word(LAUNCHER_PATH) + " 2>&1");
     EXPECT_GT(symbols.size(), 1000u) << "nm listed no symbols";
     EXPECT_EQ(symbols.find("__cxa_throw"), std::string::npos);
 }

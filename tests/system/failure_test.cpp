@@ -19,8 +19,6 @@ namespace vorn::testing {
 namespace {
 namespace fs = std::filesystem;
 
-const std::string NO_TARGET = os_error_line(ENOENT);
-
 struct Failing {
     const char* description;
     std::function<void(const Installation&)> arrange;
@@ -133,15 +131,6 @@ TEST(FailureLine, StandardErrorOpenOnlyForReadingEndsWith126InSilence) {
     ASSERT_EQ(writes.size(), 1u);
     EXPECT_TRUE(writes[0].result.starts_with("-1 EBADF")) << writes[0].result;
     EXPECT_EQ(traced.end.standard_error, "");
-}
-
-TEST(FailureLine, APipeWithoutReaderAfterAFailedExecKillsTheLauncherBySigpipe) {
-    Installation installation;
-    fs::remove(installation.target());
-    Start start = launch(installation);
-    start.standard_error = StandardError::pipe_without_reader;
-    const End end = run(start);
-    EXPECT_EQ(end.signal, SIGPIPE);
 }
 
 // Reads a pipe until every writer is gone.

@@ -12,8 +12,6 @@ namespace vorn::testing {
 namespace {
 namespace fs = std::filesystem;
 
-const std::string NO_TARGET = os_error_line(ENOENT);
-
 // In a readlink injection, OWN stands for the launcher's own first read of its path, which
 // comes after any read the C library makes for itself.
 constexpr std::string_view OWN = "OWN";

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -94,6 +95,12 @@ constexpr int ERROR_PIPE = 1000;
         sigaddset(&blocked, signal);
     }
     sigprocmask(SIG_SETMASK, &blocked, nullptr);
+    // Every disposition starts at its default but those the test ignores: whoever started the
+    // tests (nohup, a shell's trap, a background job, a service manager) may have left signals
+    // ignored, and an ignored signal stays ignored across the exec.
+    for (int signal = 1; signal < NSIG; ++signal) {
+        ::signal(signal, SIG_DFL);
+    }
     for (int ignored : start.ignored_signals) {
         ::signal(ignored, SIG_IGN);
     }
@@ -248,6 +255,14 @@ std::string output_of(const std::string& command) {
     return output;
 }
 
+std::string shell_word(const std::string& word) {
+    std::string quoted = "'";
+    for (char c : word) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
 std::string unescape(const std::string& quoted) {
     std::string bytes;
     for (std::size_t i = 0; i < quoted.size(); ++i) {
@@ -318,13 +333,34 @@ bool elf_handler_registered() {
     return false;
 }
 
+bool on_dev_null_read_write(const Report& report, int fd) {
+    if (!report.descriptors.contains(fd)) {
+        return false;
+    }
+    const Descriptor& descriptor = report.descriptors.at(fd);
+    return descriptor.target == "/dev/null" && (descriptor.status_flags & O_ACCMODE) == O_RDWR &&
+           descriptor.descriptor_flags == 0;
+}
+
 bool Installation::target_ran() const {
     return fs::exists(directory_ / "report");
 }
 
 Report Installation::report() const {
     Report report;
-    std::istringstream lines(read_file(directory_ / "report"));
+    // A report that is missing or cut short would read as a target that holds nothing: no
+    // arguments, no ignored signal. The probe writes its signal masks last.
+    const fs::path file = directory_ / "report";
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!in.is_open() || in.bad() || !text.str().starts_with("pid ") ||
+        text.str().find("\nsigblk ") == std::string::npos || !text.str().ends_with('\n')) {
+        ADD_FAILURE() << "the target left no whole report in " << file
+                      << (fs::exists(file) ? "" : ": it never ran");
+        return report;
+    }
+    std::istringstream lines(text.str());
     for (std::string key; lines >> key;) {
         std::string value;
         if (key == "pid") {
@@ -461,39 +497,78 @@ Start launch(const Installation& installation, std::vector<std::string> forwarde
     return start;
 }
 
+namespace {
+
+// Waits for the child until the time limit, counted from the fork: the prepare step is part of
+// the run, and a prepare that hangs is ended like a program that hangs. Returns the wait status,
+// or the errno of a wait that failed.
+struct Waited {
+    int status = 0;
+    int error = 0;
+    bool timed_out = false;
+};
+
+Waited wait_within(pid_t pid, int time_limit_seconds) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(time_limit_seconds);
+    Waited waited;
+    for (;;) {
+        const pid_t ended = waitpid(pid, &waited.status, waited.timed_out ? 0 : WNOHANG);
+        if (ended == pid) {
+            return waited;
+        }
+        if (ended < 0 && errno != EINTR) {
+            waited.error = errno;
+            return waited;
+        }
+        if (ended == 0 && std::chrono::steady_clock::now() >= deadline) {
+            kill(-pid, SIGKILL);
+            waited.timed_out = true;
+        } else if (ended == 0) {
+            usleep(5000);
+        }
+    }
+}
+
+}  // namespace
+
 End run(const Start& start) {
     const int captured_error = memfd_create("stderr", MFD_CLOEXEC);
     const int captured_output = memfd_create("stdout", MFD_CLOEXEC);
+    // Read only once the child has ended, when it holds either the errno of a start that failed
+    // or nothing; non-blocking, since whatever the prepare step left running may hold it open.
     int error_pipe[2];
-    if (captured_error < 0 || captured_output < 0 || pipe2(error_pipe, O_CLOEXEC) != 0) {
+    if (captured_error < 0 || captured_output < 0 ||
+        pipe2(error_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         throw std::runtime_error("cannot prepare the descriptors of a run");
     }
+    End end;
     const pid_t pid = fork();
     if (pid == 0) {
         become(start, captured_error, captured_output, error_pipe[1]);
     }
     close(error_pipe[1]);
-    End end;
-    end.pid = pid;
-    if (read(error_pipe[0], &end.exec_error, sizeof end.exec_error) <= 0) {
-        end.exec_error = 0;
+    if (pid < 0) {
+        ADD_FAILURE() << "cannot start " << start.program << ": fork: " << std::strerror(errno);
+    } else {
+        // Both sides set the group, so that it stands before the limit can end it.
+        setpgid(pid, pid);
+        end.pid = pid;
+        const Waited waited = wait_within(pid, start.time_limit_seconds);
+        end.timed_out = waited.timed_out;
+        if (waited.error != 0) {
+            ADD_FAILURE() << "cannot learn how " << start.program
+                          << " ended: waitpid: " << std::strerror(waited.error);
+        } else if (WIFEXITED(waited.status)) {
+            end.exit_status = WEXITSTATUS(waited.status);
+        } else if (WIFSIGNALED(waited.status)) {
+            end.signal = WTERMSIG(waited.status);
+        }
+        if (read(error_pipe[0], &end.exec_error, sizeof end.exec_error) <= 0) {
+            end.exec_error = 0;
+        }
     }
     close(error_pipe[0]);
-    int status = 0;
-    for (int waited_ms = 0; waitpid(pid, &status, WNOHANG) == 0; waited_ms += 5) {
-        if (waited_ms >= start.time_limit_seconds * 1000) {
-            kill(-pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            end.timed_out = true;
-            break;
-        }
-        usleep(5000);
-    }
-    if (WIFEXITED(status)) {
-        end.exit_status = WEXITSTATUS(status);
-    } else if (WIFSIGNALED(status)) {
-        end.signal = WTERMSIG(status);
-    }
     end.standard_error = read_descriptor(captured_error);
     end.standard_output = read_descriptor(captured_output);
     close(captured_error);
@@ -580,6 +655,9 @@ std::vector<Call> launcher_calls(const Traced& traced) {
         return is_exec(call) && unescape(call.arguments).starts_with(own_exec);
     });
     if (own == calls.end()) {
+        // Nothing found reads as nothing called, which is what most tests expect.
+        ADD_FAILURE() << "no execve of " << own_exec << " in the trace of " << calls.size()
+                      << " calls";
         return {};
     }
     // A refused execve leaves the launcher running.

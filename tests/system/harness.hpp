@@ -2,6 +2,7 @@
 // target reports back.
 #pragma once
 
+#include <errno.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/types.h>
@@ -35,6 +36,10 @@ struct Report {
     std::vector<std::pair<int, int>> shared;  // standard descriptors on one open file description
 };
 
+// Whether descriptor `fd` is open on "/dev/null" for reading and writing and not closed at an
+// exec: what the launcher opens in place of a closed standard descriptor.
+bool on_dev_null_read_write(const Report& report, int fd);
+
 // A fresh directory holding the launcher as "vorn-cli" and the probe as "vorn", removed at the
 // end of the test.
 class Installation {
@@ -52,6 +57,7 @@ class Installation {
     void install_at(const std::filesystem::path& path) const;
 
     bool target_ran() const;
+    // What the probe reported; a report that is missing or cut short fails the test.
     Report report() const;
 
   private:
@@ -184,6 +190,13 @@ inline constexpr bool LAUNCHER_EARLY_START = LAUNCHER_EARLY_START_BUILD;
         GTEST_SKIP() << "no mount namespace here: unsharing needs CAP_SYS_ADMIN";            \
     }
 
+// A test that needs a program only a few tests use skips when configure found none (TOOL_PATH
+// empty), in configure's words (TOOL_MISSING): the program and the Debian package that has it.
+#define SKIP_WITHOUT(TOOL)                       \
+    if (std::string_view(TOOL##_PATH).empty()) { \
+        GTEST_SKIP() << TOOL##_MISSING;          \
+    }
+
 // Runs `start` under `strace -f` with the given options (such as "-e", "trace=write"). Closed
 // descriptors and a limit of descriptors or of the file size are set up between strace and the
 // program, since strace would not survive them itself.
@@ -194,6 +207,9 @@ std::string failure_line(const std::string& error_text);
 
 // The failure line for an operating-system error.
 std::string os_error_line(int number);
+
+// The failure line when there is no file named vorn beside the launcher.
+inline const std::string NO_TARGET = os_error_line(ENOENT);
 
 // The closing line of every internal-failure diagnostic.
 inline constexpr std::string_view CLOSING_LINE =
@@ -224,6 +240,9 @@ std::string read_file(const std::filesystem::path& path);
 // Runs a shell command and returns what it printed; a command that fails, fails the test.
 std::string output_of(const std::string& command);
 
+// `word` as one word of a shell command, whatever bytes it holds.
+std::string shell_word(const std::string& word);
+
 // Turns strace's \x escapes back into bytes.
 std::string unescape(const std::string& quoted);
 
@@ -231,7 +250,8 @@ std::string unescape(const std::string& quoted);
 std::vector<std::string> stderr_writes(const std::vector<Call>& calls);
 
 // The calls the traced program made: those after its own execve and up to the next one that
-// succeeds, the target's, if there is one.
+// succeeds, the target's, if there is one. A trace without the program's own execve fails the
+// test.
 std::vector<Call> launcher_calls(const Traced& traced);
 
 // The calls named `name`.

@@ -34,7 +34,7 @@ void unpack(const fs::path& package, const fs::path& root) {
     const std::string name = package.filename().string();
     if (name.ends_with(".rpm")) {
         // rpm2archive writes the payload beside the package, as NAME.tgz.
-        output_of("rpm2archive " + shell_word(package.string()));
+        output_of(shell_word(RPM2ARCHIVE_PATH) + " " + shell_word(package.string()));
         output_of(shell_word(TAR_PATH) + " -xzf " + shell_word(package.string() + ".tgz") + " -C " +
                   shell_word(root.string()));
     } else if (name.ends_with(".tar.gz")) {
@@ -48,6 +48,7 @@ void unpack(const fs::path& package, const fs::path& root) {
 
 TEST(Package, LintianFindsNoErrorAndNoWarningInTheDebianPackage) {
     SKIP_UNLESS_SHIPPED_BUILD();
+    SKIP_WITHOUT(LINTIAN);
     Installation scratch;
     const Packages packages = make_packages(BUILD_DIRECTORY, scratch.directory() / "packages");
     ASSERT_FALSE(packages.debian.empty());
@@ -59,6 +60,8 @@ TEST(Package, LintianFindsNoErrorAndNoWarningInTheDebianPackage) {
 }
 
 TEST(Package, TheRpmInstallsExactlyTheLauncherAndItsManualPage) {
+    SKIP_WITHOUT(RPMBUILD);
+    SKIP_WITHOUT(RPM);
     Installation scratch;
     const Packages packages = make_packages(BUILD_DIRECTORY, scratch.directory() / "packages");
     ASSERT_FALSE(packages.rpm.empty()) << "cpack made no .rpm";
@@ -77,6 +80,7 @@ TEST(Package, TheRpmInstallsExactlyTheLauncherAndItsManualPage) {
 }
 
 TEST(Package, FileNamesCarryTheArchitecture) {
+    SKIP_WITHOUT(RPMBUILD);
     Installation scratch;
     const Packages packages = make_packages(BUILD_DIRECTORY, scratch.directory() / "packages");
     const std::string version = PROJECT_VERSION_TEXT;
@@ -106,6 +110,8 @@ TEST(Package, TheArchiveListsItsEntriesByNameOwnedByRoot) {
 // The same launcher, stripped, in the .tar.gz, the .deb and the .rpm: the build-id of the one
 // that was built, no symbols and no debug information of its own.
 TEST(Package, EveryPackageHoldsTheBuiltLauncherStripped) {
+    SKIP_WITHOUT(RPMBUILD);
+    SKIP_WITHOUT(RPM2ARCHIVE);
     Installation scratch;
     const Packages packages = make_packages(BUILD_DIRECTORY, scratch.directory() / "packages");
     const std::string built = build_id(LAUNCHER_PATH);

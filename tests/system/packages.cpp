@@ -9,16 +9,11 @@
 namespace vorn::testing {
 namespace fs = std::filesystem;
 
-std::string shell_word(const std::string& word) {
-    std::string quoted = "'";
-    for (char c : word) {
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return quoted + "'";
-}
-
 Packages make_packages(const fs::path& build_directory, const fs::path& directory) {
-    output_of(shell_word(CPACK_COMMAND_PATH) + " --config " +
+    // Without rpmbuild cpack can make no .rpm, and would make nothing: the other formats are made,
+    // and the tests of the .rpm skip.
+    const std::string formats = std::string_view(RPMBUILD_PATH).empty() ? " -G 'TGZ;DEB'" : "";
+    output_of(shell_word(CPACK_COMMAND_PATH) + formats + " --config " +
               shell_word((build_directory / "CPackConfig.cmake").string()) + " -B " +
               shell_word(directory.string()) + " 2>&1");
     Packages packages;

@@ -7,9 +7,6 @@
 
 namespace vorn::testing {
 
-// `word` as one word of a shell command, whatever bytes it holds.
-std::string shell_word(const std::string& word);
-
 struct Packages {
     std::filesystem::path archive;        // .tar.gz
     std::filesystem::path debian;         // .deb

@@ -31,15 +31,6 @@ int opens_of_dev_null(const std::vector<Call>& calls) {
     return opens;
 }
 
-bool on_dev_null_read_write(const Report& report, int fd) {
-    if (!report.descriptors.contains(fd)) {
-        return false;
-    }
-    const Descriptor& descriptor = report.descriptors.at(fd);
-    return descriptor.target == "/dev/null" && (descriptor.status_flags & O_ACCMODE) == O_RDWR &&
-           descriptor.descriptor_flags == 0;
-}
-
 TEST(StandardDescriptors, ClosedOnesAreOpenedOnDevNullAndTheRestDuplicateIt) {
     const struct {
         std::vector<int> closed;
@@ -411,21 +402,27 @@ TEST(Sigpipe, IsIgnoredUntilTheHandOverSoABrokenPipeEndsWith101) {
     EXPECT_TRUE(writes[0].result.starts_with("-1 EPIPE")) << writes[0].result;
 }
 
-TEST(Sigpipe, TheTargetGetsTheDefaultActionAndABrokenPipeAfterAFailedExecKills) {
-    {
-        Installation installation;
-        Start start = launch(installation);
-        start.ignored_signals = {SIGPIPE};
-        ASSERT_EQ(run(start).exit_status, 0);
-        EXPECT_EQ(installation.report().ignored_signals & (1u << (SIGPIPE - 1)), 0u);
-    }
-    {
+// The hand-over step has set SIGPIPE back to its default action, whatever it started as, so
+// the failure line after a failed exec meets a pipe without a reader and the launcher dies by it.
+// That the target gets the default action, Launch.SignalMaskAndIgnoredSignalsPassButSigpipeIsReset
+// checks.
+TEST(Sigpipe, APipeWithoutReaderAfterAFailedExecKillsTheLauncher) {
+    const struct {
+        const char* description;
+        std::vector<int> ignored;
+    } cases[] = {
+        {"SIGPIPE at its default action", {}},
+        {"SIGPIPE ignored", {SIGPIPE}},
+    };
+    for (const auto& row : cases) {
         Installation installation;
         fs::remove(installation.target());
         Start start = launch(installation);
-        start.ignored_signals = {SIGPIPE};
+        start.ignored_signals = row.ignored;
         start.standard_error = StandardError::pipe_without_reader;
-        EXPECT_EQ(run(start).signal, SIGPIPE);
+        const End end = run(start);
+        EXPECT_EQ(end.signal, SIGPIPE) << row.description;
+        EXPECT_EQ(end.exit_status, -1) << row.description;
     }
 }
 

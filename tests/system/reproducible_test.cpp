@@ -64,6 +64,8 @@ TEST(Reproducible, TwoCheckoutsInDifferentDirectoriesMakeTheSamePackages) {
         GTEST_SKIP() << "the two checkouts build the release preset, whatever suite runs this; "
                         "the static build's suite builds them, the sanitized one does not again";
     }
+    // The package workflow makes an .rpm too.
+    SKIP_WITHOUT(RPMBUILD);
     Installation scratch;
     const auto first = packages_built_in(scratch.directory() / "first");
     const auto second = packages_built_in(scratch.directory() / "second checkout");

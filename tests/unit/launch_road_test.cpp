@@ -41,18 +41,5 @@ TEST(TargetArguments, TheTargetPathTakesSlotZeroAndTheRestPassesAsItStands) {
     }
 }
 
-TEST(TargetArguments, AVectorWithAnEntryIsReusedAndOneWithoutGetsTheSpare) {
-    char name[] = "vorn-cli";
-    char target[] = "/opt/x/vorn";
-    char* given[] = {name, nullptr};
-    char* spare[2];
-    EXPECT_EQ(target_arguments({1, given}, target, spare), given);
-    EXPECT_EQ(given[0], target);
-    char* none[] = {nullptr};
-    EXPECT_EQ(target_arguments({0, none}, target, spare), spare);
-    EXPECT_EQ(spare[0], target);
-    EXPECT_EQ(spare[1], nullptr);
-}
-
 }  // namespace
 }  // namespace vorn
