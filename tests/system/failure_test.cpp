@@ -114,7 +114,8 @@ TEST(FailureLine, StandardErrorOnDevFullEndsWith101AfterTwoWrites) {
         const std::vector<std::string> attempted = stderr_writes(traced.calls);
         ASSERT_EQ(attempted.size(), 2u) << setting << ::testing::PrintToString(attempted);
         EXPECT_EQ(attempted[0], NO_TARGET) << setting;
-        const std::optional<Diagnostic> diagnostic = parse_diagnostic(attempted[1]);
+        const std::optional<Diagnostic> diagnostic = parse_diagnostic(
+            attempted[1], environment.empty() ? Closing::hint : Closing::none);
         ASSERT_TRUE(diagnostic) << setting << attempted[1];
         EXPECT_EQ(diagnostic->message,
                   "failed printing to stderr: No space left on device (os error 28)");
@@ -283,19 +284,28 @@ TEST(InternalFailure, ShowsWhereItFailedAndHowToGetAStackTraceInOneWrite) {
 }
 
 TEST(InternalFailure, PrintsAStackTraceOnlyWhenAskedTo) {
-    for (const char* setting :
-         {"", "VORN_CLI_BACKTRACE=0", "VORN_CLI_BACKTRACE=1", "VORN_CLI_BACKTRACE=full"}) {
+    // Set to anything but "0" asks for one, the empty text included; the closing line, which
+    // tells how to ask, comes only when none was asked for, and the trace follows the message.
+    const struct {
         std::vector<std::string> environment;
-        if (*setting != '\0') {
-            environment.push_back(setting);
-        }
-        const Traced traced = launch_with_the_line_refused(environment);
+        bool wanted;
+    } cases[] = {
+        {{}, false},
+        {{"VORN_CLI_BACKTRACE=0"}, false},
+        {{"VORN_CLI_BACKTRACE=1"}, true},
+        {{"VORN_CLI_BACKTRACE=full"}, true},
+        {{"VORN_CLI_BACKTRACE="}, true},
+    };
+    for (const auto& row : cases) {
+        const std::string setting = ::testing::PrintToString(row.environment);
+        const Traced traced = launch_with_the_line_refused(row.environment);
         EXPECT_EQ(traced.end.exit_status, 101) << setting;
-        const bool wanted =
-            std::string(setting).ends_with("=1") || std::string(setting).ends_with("full");
-        const std::size_t trace_at = traced.end.standard_error.find("stack trace:\n  #0 ");
-        EXPECT_EQ(trace_at != std::string::npos, wanted) << setting << "\n"
-                                                         << traced.end.standard_error;
+        const std::string& text = traced.end.standard_error;
+        const std::size_t trace_at = text.find("stack trace:\n  #0 ");
+        EXPECT_EQ(trace_at != std::string::npos, row.wanted) << setting << "\n" << text;
+        const std::string diagnostic = text.substr(0, trace_at);
+        EXPECT_TRUE(parse_diagnostic(diagnostic, row.wanted ? Closing::none : Closing::hint))
+            << setting << "\n" << text;
     }
 }
 
@@ -306,7 +316,7 @@ TEST(InternalFailure, NumbersTheFramesOfAStackTraceInOrderOneWriteEach) {
     const std::string heading = "stack trace:\n";
     const std::size_t at = text.find(heading);
     ASSERT_NE(at, std::string::npos) << text;
-    ASSERT_TRUE(parse_diagnostic(text.substr(0, at))) << text;
+    ASSERT_TRUE(parse_diagnostic(text.substr(0, at), Closing::none)) << text;
     // Frame lines "  #N FILE+0xOFFSET ...", N counting from 0; the innermost frames lie in the
     // launcher itself.
     std::istringstream lines(text.substr(at + heading.size()));

@@ -182,14 +182,16 @@ std::string os_error_line(int number) {
                         std::to_string(number) + ")");
 }
 
-std::optional<Diagnostic> parse_diagnostic(const std::string& text) {
+std::optional<Diagnostic> parse_diagnostic(const std::string& text, Closing closing) {
     const std::string header = "\nvorn-cli: internal failure in thread 'main' at ";
-    if (!text.starts_with(header) || !text.ends_with(CLOSING_LINE)) {
+    const std::string_view closing_line = closing == Closing::hint ? CLOSING_LINE : "";
+    if (!text.starts_with(header) || !text.ends_with(closing_line) ||
+        (closing == Closing::none && text.find(CLOSING_LINE) != std::string::npos)) {
         return std::nullopt;
     }
     const std::size_t place = header.size();
     const std::size_t place_end = text.find('\n', place);
-    const std::size_t message_end = text.size() - CLOSING_LINE.size() - 1;
+    const std::size_t message_end = text.size() - closing_line.size() - 1;
     if (place_end == std::string::npos || place_end > message_end || text[message_end] != '\n') {
         return std::nullopt;
     }

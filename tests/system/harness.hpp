@@ -200,15 +200,20 @@ inline constexpr std::string_view CLOSING_LINE =
     "note: run with VORN_CLI_BACKTRACE=1 in the environment to print a stack trace\n";
 
 // An internal-failure diagnostic taken apart: "\n", the header "vorn-cli: internal failure in
-// thread 'main' at FILE:LINE", "\n", the message, "\n", the closing line.
+// thread 'main' at FILE:LINE", "\n", the message, "\n", the closing line unless a stack trace
+// was asked for.
 struct Diagnostic {
     std::string file;
     unsigned line = 0;
     std::string message;
 };
 
+// Whether a diagnostic closes with CLOSING_LINE: only when no stack trace was asked for.
+enum class Closing { hint, none };
+
 // The diagnostic that `text` is exactly, if it is one.
-std::optional<Diagnostic> parse_diagnostic(const std::string& text);
+std::optional<Diagnostic> parse_diagnostic(const std::string& text,
+                                           Closing closing = Closing::hint);
 
 // Line `line` (from 1) of `file`, a path relative to the source tree; empty when there is none.
 std::string source_line(const std::string& file, unsigned line);

@@ -42,13 +42,14 @@ TEST(OutOfMemory, AllocationsInsideTheStandardLibraryEndTheSameWay) {
         testing::KilledBySignal(SIGABRT), REPORT);
 }
 
+// The trace follows the report at once: the note on how to ask for one is left out.
 TEST(OutOfMemory, AStackTraceFollowsWhenAskedFor) {
     EXPECT_EXIT(
         {
             setenv("VORN_CLI_BACKTRACE", "1", 1);
             kept = ::operator new(HUGE_SIZE);
         },
-        testing::KilledBySignal(SIGABRT), "bytes failed\n.*stack trace:\n  #0 ");
+        testing::KilledBySignal(SIGABRT), "bytes failed\nstack trace:\n  #0 ");
 }
 
 }  // namespace
