@@ -89,8 +89,8 @@ struct Start {
     int time_limit_seconds = RUN_TIME_LIMIT_SECONDS;
 };
 
-// The probe's bytes with an ELF header that names another machine than this one, which the
-// kernel refuses with ENOEXEC.
+// The probe's bytes with an ELF header that names another machine than this one, one that no
+// binfmt_misc handler (such as qemu-user's) claims: the kernel refuses it with ENOEXEC.
 std::string probe_for_another_machine();
 
 // The first `size` bytes of the probe: an ELF file cut short.
@@ -98,10 +98,6 @@ std::string probe_cut_to(std::size_t size);
 
 // Writes `bytes` to `path` as an executable file.
 void write_executable(const std::filesystem::path& path, const std::string& bytes);
-
-// Whether a binfmt_misc handler, such as qemu-user's, would run ELF files the kernel itself
-// refuses.
-bool elf_handler_registered();
 
 // For Start::prepare: the child gets a mount namespace of its own without /proc, or with an
 // empty /dev. They end the child with status 125 when that cannot be had.
