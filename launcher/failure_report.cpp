@@ -43,6 +43,7 @@ void report_launch_failure(Error error) {
     if (Failure failure = write_stderr(line.view())) {
         fail_internal("failed printing to stderr: ", failure);
     }
+    flush_coverage_at_end();
     std::exit(EXIT_LAUNCH_FAILED);
 }
 
@@ -61,6 +62,7 @@ void fail_internal(std::string_view message, Failure cause, SourcePlace where) {
     }
     line.add("\n");
     say_with_trace(line);
+    flush_coverage_at_end();
     std::exit(EXIT_INTERNAL_FAILURE);
 }
 
@@ -70,7 +72,7 @@ void report_out_of_memory(std::size_t size) {
     line.add(Decimal(size).view());
     line.add(" bytes failed\n");
     say_with_trace(line);
-    flush_coverage();
+    flush_coverage_at_end();
     std::abort();
 }
 

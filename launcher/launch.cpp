@@ -24,7 +24,7 @@ constexpr std::string_view RELATIVE_OWN_PATH_MESSAGE = "/proc/self/exe gives no 
 [[noreturn]] void report_stop(const RoadRecord& record, char* target, Arguments arguments) {
     switch (record.stopped_at) {
         case Stop::standard_descriptors:
-            flush_coverage();
+            flush_coverage_at_end();
             std::abort();
         case Stop::own_path:
             report_launch_failure(own_path_error(record.error));

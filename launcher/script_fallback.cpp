@@ -58,9 +58,7 @@ Error run_as_script(const char* target, char** vector) {
     }
     flush_coverage();
     execvp(target, vector);
-    const int error = errno;
-    resume_coverage();
-    return OsError{error};
+    return OsError{errno};
 }
 
 }  // namespace vorn

@@ -1,26 +1,19 @@
 // The coverage build's counters live in the process and are written out only at its exit, by
 // the coverage runtime. Everything that ends the process image otherwise (an exec, an abort)
-// flushes them first; an exec that fails starts them afresh, so that the exit adds only what
-// came after. In every other build these are nothing at all.
+// writes them first, and so does every exit. In every other build these are nothing at all.
 #pragma once
-
-#if defined(VORN_CLI_COVERAGE)
-extern "C" void __gcov_dump();
-extern "C" void __gcov_reset();
-#endif
 
 namespace vorn {
 
-inline void flush_coverage() {
 #if defined(VORN_CLI_COVERAGE)
-    __gcov_dump();
+// Before an exec: the counts so far are written and start again from zero, for the launcher
+// goes on when the exec fails.
+void flush_coverage();
+// Before an exit or abort: the counts are written, and the exit writes nothing more.
+void flush_coverage_at_end();
+#else
+inline void flush_coverage() {}
+inline void flush_coverage_at_end() {}
 #endif
-}
-
-inline void resume_coverage() {
-#if defined(VORN_CLI_COVERAGE)
-    __gcov_reset();
-#endif
-}
 
 }  // namespace vorn

@@ -36,7 +36,6 @@ void hand_over_and_execute(RoadRecord& record, char* target, Arguments arguments
     } else {
         flush_coverage();
         stop(record, Stop::exec, sys::execute(target, vector, environment));
-        resume_coverage();
     }
     if (vector == arguments.vector) {
         arguments.vector[0] = own_argument;

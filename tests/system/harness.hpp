@@ -161,6 +161,10 @@ inline constexpr bool LAUNCHER_STATIC = LAUNCHER_STATIC_BUILD;
 // and enters the C library only when the launch cannot finish.
 inline constexpr bool LAUNCHER_EARLY_START = LAUNCHER_EARLY_START_BUILD;
 
+// The launcher under test carries gcov counters, which it writes out with system calls of its
+// own before each exec and abort and at its exit.
+inline constexpr bool LAUNCHER_COVERAGE = LAUNCHER_COVERAGE_BUILD;
+
 // Counting or faulting the launcher's own system calls means nothing when the sanitizer runtime
 // makes the same calls for itself at start-up.
 #define SKIP_COUNTING_CALLS_IF_SANITIZED()                                                        \
