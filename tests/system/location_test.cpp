@@ -147,6 +147,7 @@ TEST(Location, AnOwnPathTooLongForTheRoadsBufferIsReadOnTheHeap) {
         std::optional<Refusal> refusal;   // a heap read refused by its size
         std::vector<std::string> heap;    // the sizes of the heap's reads
         std::string line;                 // the failure line, if it fails
+        bool no_target = false;           // no vorn beside the launcher
     };
     std::vector<Row> cases = {
         {"the heap's first read fits", false, std::nullopt, {"8192"}, ""},
@@ -155,6 +156,7 @@ TEST(Location, AnOwnPathTooLongForTheRoadsBufferIsReadOnTheHeap) {
         {"no /proc/self/exe for the heap's read", false,
          Refusal{SYS_readlink, ENOENT, std::nullopt, 8192}, {"8192"},
          failure_line("no /proc/self/exe available. Is /proc mounted?")},
+        {"no vorn there", false, std::nullopt, {"8192"}, os_error_line(ENOENT), true},
     };
     // With the early start the C library reads the link for itself between the road's reads
     // and the heap's, into a buffer of 4096 that it trusts to hold a path: a range of injected
@@ -168,6 +170,9 @@ TEST(Location, AnOwnPathTooLongForTheRoadsBufferIsReadOnTheHeap) {
     }
     for (const Row& row : cases) {
         Installation installation;
+        if (row.no_target) {
+            fs::remove(installation.target());
+        }
         Start start = launch(installation, {"x"});
         if (row.refusal) {
             start.prepare = refusing({*row.refusal});

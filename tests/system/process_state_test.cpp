@@ -350,6 +350,16 @@ TEST(StandardDescriptors, SurviveEveryInjectedFaultAsIntended) {
          1,
          true,
          true},
+        // The fresh /dev/null lands above 2 and cannot be moved onto the O_PATH descriptor.
+        {"an O_PATH descriptor 1 whose repair cannot be moved onto it",
+         {"dup2:error=EMFILE:when=1"},
+         {},
+         SIGABRT,
+         1,
+         0,
+         1,
+         false,
+         true},
     };
     for (const Fault& fault : faults) {
         Installation installation;
@@ -362,7 +372,8 @@ TEST(StandardDescriptors, SurviveEveryInjectedFaultAsIntended) {
                 close(fd);
             };
         }
-        std::vector<std::string> options = {"-e", "trace=poll,fcntl,openat,dup,write,execve"};
+        std::vector<std::string> options = {"-e",
+                                            "trace=poll,fcntl,openat,dup,dup2,write,execve"};
         for (const std::string& injection : fault.injections) {
             options.insert(options.end(), {"-e", "inject=" + injection});
         }
