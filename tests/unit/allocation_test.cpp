@@ -107,11 +107,12 @@ TEST(Allocation, EveryFormOfNewGivesAlignedMemoryThatItsDeleteTakesBack) {
     ::operator delete[](memory, WIDE, std::nothrow);
     // A request for nothing still gives memory of its own.
     void* first = ::operator new(0);
-    void* second = ::operator new(0);
+    void* second = ::operator new(0, WIDE);
     EXPECT_NE(first, nullptr);
+    EXPECT_NE(second, nullptr);
     EXPECT_NE(first, second);
     ::operator delete(first);
-    ::operator delete(second);
+    ::operator delete(second, WIDE);
 }
 
 }  // namespace
