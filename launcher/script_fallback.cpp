@@ -16,8 +16,9 @@ constexpr std::size_t EXAMINED_BYTES = 80;
 // An ELF file's first bytes. A file that begins with them, or that is a start of them, is an
 // ELF binary cut short however few bytes are left, never a script: its header may hold no NUL
 // before a line feed, and the shell would run whatever follows that line feed.
-constexpr std::string_view ELF_MAGIC = "\x7f"
-                                       "ELF";
+constexpr std::string_view ELF_MAGIC =
+    "\x7f"
+    "ELF";
 
 bool starts_like_elf(std::string_view start) {
     return !start.empty() && (start.starts_with(ELF_MAGIC) || ELF_MAGIC.starts_with(start));

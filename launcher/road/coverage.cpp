@@ -47,9 +47,9 @@ void write_in_a_child(bool start_again) {
     alignas(16) char stack[WRITER_STACK_SIZE];
     const int saved_errno = errno;
     char again = 0;
-    const pid_t writer = clone(write_counters, stack + sizeof stack,
-                               CLONE_VM | CLONE_VFORK | CLONE_UNTRACED,
-                               start_again ? &again : nullptr);
+    const pid_t writer =
+        clone(write_counters, stack + sizeof stack, CLONE_VM | CLONE_VFORK | CLONE_UNTRACED,
+              start_again ? &again : nullptr);
     if (writer > 0) {
         waitpid(writer, nullptr, __WALL);
     }

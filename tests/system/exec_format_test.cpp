@@ -32,7 +32,9 @@ std::vector<Binary> refused_binaries() {
         {"a binary for another machine", probe_for_another_machine()},
         {"a binary cut short in its header", probe_cut_to(40)},
         // The shell would run what follows the line feed as a command.
-        {"the ELF magic, a line feed and a command", "\x7f" "ELF\ntouch \"${0%/*}/report\"\n"},
+        {"the ELF magic, a line feed and a command",
+         "\x7f"
+         "ELF\ntouch \"${0%/*}/report\"\n"},
         // The last byte the launcher looks at.
         {"a NUL at the last byte looked at, then a line feed",
          std::string(BYTES_LOOKED_AT - 1, 'x') + '\0' + "\ntouch \"${0%/*}/report\"\n"},
@@ -120,8 +122,8 @@ TEST(ExecFormat, ARefusedFileTheUserMayNotReadEndsWithTheEnoexecLine) {
         if (chown(installation.target().c_str(), NOBODY, NOBODY) != 0) {
             GTEST_SKIP() << "giving the target to another user needs root (CAP_CHOWN)";
         }
-        fs::permissions(installation.target(), fs::perms::owner_all | fs::perms::group_exec |
-                                                   fs::perms::others_exec);
+        fs::permissions(installation.target(),
+                        fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
         Start start = launch(installation, {"a"});
         start.prepare = without_reading_others_files;
         const End end = run(start);
@@ -182,8 +184,7 @@ TEST(ExecFormat, AFileThatIsNoBinaryRunsThroughTheShell) {
         {"a script of many lines", REPORTING + "\nexit 0\n", "|a b|"},
         // The first byte past those the launcher looks at.
         {"a NUL just after the bytes looked at, then a line feed",
-         SHORT + " #" + std::string(BYTES_LOOKED_AT - SHORT.size() - 2, 'x') + '\0' + "\n",
-         "|a b"},
+         SHORT + " #" + std::string(BYTES_LOOKED_AT - SHORT.size() - 2, 'x') + '\0' + "\n", "|a b"},
     };
     for (const Script& row : cases) {
         Installation installation;

@@ -114,8 +114,8 @@ TEST(FailureLine, StandardErrorOnDevFullEndsWith101AfterTwoWrites) {
         const std::vector<std::string> attempted = stderr_writes(traced.calls);
         ASSERT_EQ(attempted.size(), 2u) << setting << ::testing::PrintToString(attempted);
         EXPECT_EQ(attempted[0], NO_TARGET) << setting;
-        const std::optional<Diagnostic> diagnostic = parse_diagnostic(
-            attempted[1], environment.empty() ? Closing::hint : Closing::none);
+        const std::optional<Diagnostic> diagnostic =
+            parse_diagnostic(attempted[1], environment.empty() ? Closing::hint : Closing::none);
         ASSERT_TRUE(diagnostic) << setting << attempted[1];
         EXPECT_EQ(diagnostic->message,
                   "failed printing to stderr: No space left on device (os error 28)");
@@ -305,7 +305,8 @@ TEST(InternalFailure, PrintsAStackTraceOnlyWhenAskedTo) {
         EXPECT_EQ(trace_at != std::string::npos, row.wanted) << setting << "\n" << text;
         const std::string diagnostic = text.substr(0, trace_at);
         EXPECT_TRUE(parse_diagnostic(diagnostic, row.wanted ? Closing::none : Closing::hint))
-            << setting << "\n" << text;
+            << setting << "\n"
+            << text;
     }
 }
 

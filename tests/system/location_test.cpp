@@ -143,18 +143,23 @@ TEST(Location, AnOwnPathTooLongForTheRoadsBufferIsReadOnTheHeap) {
     const std::vector<std::string> road = {"256", "512", "1024", "2048", "4096"};
     struct Row {
         const char* description;
-        bool heap_full;                   // the heap's first read reports a full buffer too
-        std::optional<Refusal> refusal;   // a heap read refused by its size
-        std::vector<std::string> heap;    // the sizes of the heap's reads
-        std::string line;                 // the failure line, if it fails
-        bool no_target = false;           // no vorn beside the launcher
+        bool heap_full;                  // the heap's first read reports a full buffer too
+        std::optional<Refusal> refusal;  // a heap read refused by its size
+        std::vector<std::string> heap;   // the sizes of the heap's reads
+        std::string line;                // the failure line, if it fails
+        bool no_target = false;          // no vorn beside the launcher
     };
     std::vector<Row> cases = {
         {"the heap's first read fits", false, std::nullopt, {"8192"}, ""},
-        {"the heap's first read refused", false, Refusal{SYS_readlink, EACCES, std::nullopt, 8192},
-         {"8192"}, os_error_line(EACCES)},
-        {"no /proc/self/exe for the heap's read", false,
-         Refusal{SYS_readlink, ENOENT, std::nullopt, 8192}, {"8192"},
+        {"the heap's first read refused",
+         false,
+         Refusal{SYS_readlink, EACCES, std::nullopt, 8192},
+         {"8192"},
+         os_error_line(EACCES)},
+        {"no /proc/self/exe for the heap's read",
+         false,
+         Refusal{SYS_readlink, ENOENT, std::nullopt, 8192},
+         {"8192"},
          failure_line("no /proc/self/exe available. Is /proc mounted?")},
         {"no vorn there", false, std::nullopt, {"8192"}, os_error_line(ENOENT), true},
     };
@@ -162,10 +167,15 @@ TEST(Location, AnOwnPathTooLongForTheRoadsBufferIsReadOnTheHeap) {
     // and the heap's, into a buffer of 4096 that it trusts to hold a path: a range of injected
     // full reads cannot pass over it. The plain start reads it before the road.
     if (!LAUNCHER_EARLY_START) {
-        cases.push_back({"the heap's first read full, the second fits", true, std::nullopt,
-                         {"8192", "16384"}, ""});
-        cases.push_back({"the heap's second read refused", true,
-                         Refusal{SYS_readlink, EACCES, std::nullopt, 16384}, {"8192", "16384"},
+        cases.push_back({"the heap's first read full, the second fits",
+                         true,
+                         std::nullopt,
+                         {"8192", "16384"},
+                         ""});
+        cases.push_back({"the heap's second read refused",
+                         true,
+                         Refusal{SYS_readlink, EACCES, std::nullopt, 16384},
+                         {"8192", "16384"},
                          os_error_line(EACCES)});
     }
     for (const Row& row : cases) {

@@ -308,7 +308,8 @@ struct Fault {
     int checks;           // fcntl calls
     int opens;            // of /dev/null
     bool stdout_on_null;  // descriptor 1 ends up on /dev/null
-    bool stdout_o_path = false;  // descriptor 1 starts as an O_PATH descriptor
+    // Descriptor 1 starts as an O_PATH descriptor.
+    bool stdout_o_path = false;
 };
 
 TEST(StandardDescriptors, SurviveEveryInjectedFaultAsIntended) {
@@ -372,8 +373,7 @@ TEST(StandardDescriptors, SurviveEveryInjectedFaultAsIntended) {
                 close(fd);
             };
         }
-        std::vector<std::string> options = {"-e",
-                                            "trace=poll,fcntl,openat,dup,dup2,write,execve"};
+        std::vector<std::string> options = {"-e", "trace=poll,fcntl,openat,dup,dup2,write,execve"};
         for (const std::string& injection : fault.injections) {
             options.insert(options.end(), {"-e", "inject=" + injection});
         }
