@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "coverage.hpp"
 #include "decimal.hpp"
 #include "error_text.hpp"
 #include "exit_status.hpp"
@@ -16,9 +17,14 @@ constexpr std::string_view CLOSING_LINE =
     "note: run with VORN_CLI_BACKTRACE=1 in the environment to print a stack trace\n";
 
 // For the diagnostics of last resort: there is nowhere left to report their own failure, so a
-// refused write ends them, stack trace and all.
-void say_with_trace(const Line& line) {
-    if (!write_stderr(line.view()) && stack_trace_requested()) {
+// refused write ends them, stack trace and all. The closing line tells how to ask for a trace,
+// which is pointless when one was asked for and follows.
+void say_with_trace(Line& line) {
+    const bool traced = stack_trace_requested();
+    if (!traced) {
+        line.add(CLOSING_LINE);
+    }
+    if (!write_stderr(line.view()) && traced) {
         write_stack_trace();
     }
 }
@@ -37,6 +43,7 @@ void report_launch_failure(Error error) {
     if (Failure failure = write_stderr(line.view())) {
         fail_internal("failed printing to stderr: ", failure);
     }
+    flush_coverage_at_end();
     std::exit(EXIT_LAUNCH_FAILED);
 }
 
@@ -54,8 +61,8 @@ void fail_internal(std::string_view message, Failure cause, SourcePlace where) {
         error_text(*cause, line);
     }
     line.add("\n");
-    line.add(CLOSING_LINE);
     say_with_trace(line);
+    flush_coverage_at_end();
     std::exit(EXIT_INTERNAL_FAILURE);
 }
 
@@ -64,8 +71,8 @@ void report_out_of_memory(std::size_t size) {
     line.add("memory allocation of ");
     line.add(Decimal(size).view());
     line.add(" bytes failed\n");
-    line.add(CLOSING_LINE);
     say_with_trace(line);
+    flush_coverage_at_end();
     std::abort();
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "coverage.hpp"
 #include "error.hpp"
 #include "failure_report.hpp"
 #include "launch_road.hpp"
@@ -18,13 +19,17 @@ namespace vorn {
 namespace {
 
 constexpr std::string_view SELF_TARGET_MESSAGE = "target is the launcher itself";
+constexpr std::string_view RELATIVE_OWN_PATH_MESSAGE = "/proc/self/exe gives no absolute path";
 
 [[noreturn]] void report_stop(const RoadRecord& record, char* target, Arguments arguments) {
     switch (record.stopped_at) {
         case Stop::standard_descriptors:
+            flush_coverage_at_end();
             std::abort();
         case Stop::own_path:
             report_launch_failure(own_path_error(record.error));
+        case Stop::own_path_relative:
+            report_launch_failure(SimpleError{RELATIVE_OWN_PATH_MESSAGE});
         case Stop::self_target:
             report_launch_failure(SimpleError{SELF_TARGET_MESSAGE});
         case Stop::exec:

@@ -7,12 +7,18 @@
 
 namespace vorn {
 
-// Whether the file starts like a binary: a NUL byte before the first line feed in its first
-// bytes, the rule shells use. A file that cannot be read is not known to be one.
-bool looks_binary(const char* path);
+// What the first bytes of a refused file make of it.
+enum class Kind {
+    script,      // text the shell may run
+    binary,      // a NUL byte before the first line feed, the rule shells use, or the ELF magic
+    unreadable,  // the file cannot be read: the shell could not read it either
+};
 
-// Runs the target through execvp, which hands a file refused with ENOEXEC to /bin/sh, unless it
-// looks binary. Returns only on failure.
+// Looks at the first bytes of the file at `path`.
+Kind kind_of(const char* path);
+
+// Runs the target through execvp, which hands a file refused with ENOEXEC to /bin/sh, if it is a
+// script; otherwise the kernel's refusal stands. Returns only on failure.
 Error run_as_script(const char* target, char** vector);
 
 }  // namespace vorn

@@ -1,5 +1,6 @@
 #include "launch_road.hpp"
 
+#include "coverage.hpp"
 #include "process_state.hpp"
 #include "system_calls.hpp"
 
@@ -33,6 +34,7 @@ void hand_over_and_execute(RoadRecord& record, char* target, Arguments arguments
     if (const long failed = hand_over()) {
         stop(record, Stop::hand_over, failed);
     } else {
+        flush_coverage();
         stop(record, Stop::exec, sys::execute(target, vector, environment));
     }
     if (vector == arguments.vector) {
@@ -54,6 +56,12 @@ char** target_arguments(Arguments arguments, char* target, char* (&spare)[2]) {
 
 void launch_from(RoadRecord& record, char* own, std::size_t size, Arguments arguments,
                  char* const* environment, const char* executed_as) {
+    // The kernel's text always begins with "/"; a sandbox that answers the read itself may give
+    // an empty or relative one, and a target path without its "/" would be looked for in the
+    // working directory.
+    if (size == 0 || own[0] != '/') {
+        return stop(record, Stop::own_path_relative);
+    }
     const Replacement replacement = plan_replacement(own, size);
     if (names_itself(own, size, replacement)) {
         return stop(record, Stop::self_target);

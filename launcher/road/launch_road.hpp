@@ -24,6 +24,7 @@ enum class Stop : unsigned char {
     standard_descriptors,  // a closed standard descriptor could not be repaired
     own_path,              // "/proc/self/exe" could not be read
     own_path_too_long,     // its text does not fit the road's buffer: main reads it on the heap
+    own_path_relative,     // its text does not begin with "/": no directory to look in
     self_target,           // the target path leads back to this launcher
     hand_over,             // SIGPIPE could not be set back to its default action
     exec,                  // the kernel refused to execute the target

@@ -1,5 +1,6 @@
 #include "process_state.hpp"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 
@@ -42,12 +43,18 @@ long repair(int fd, NullDevice& null_device) {
     return settle(opened, fd, null_device);
 }
 
+// What poll would mark with POLLNVAL: a closed descriptor (EBADF), or an O_PATH one, which is
+// open but reads and writes nothing. Any other failure counts as open.
+bool unusable(long flags) {
+    return flags == -EBADF || (flags >= 0 && (flags & O_PATH) != 0);
+}
+
 // When poll cannot serve: under a descriptor limit below three, or in a sandbox that refuses
-// it. Only EBADF means closed.
-long repair_closed_one_by_one() {
+// it. One fcntl per descriptor reaches poll's verdict.
+long repair_unusable_one_by_one() {
     NullDevice null_device;
     for (int fd = 0; fd <= 2; ++fd) {
-        if (sys::descriptor_flags(fd) == -EBADF) {
+        if (unusable(sys::status_flags(fd))) {
             if (const long failed = repair(fd, null_device)) {
                 return failed;
             }
@@ -70,7 +77,7 @@ long ensure_standard_descriptors() {
     while ((polled = sys::poll_three(standard)) == -EINTR) {
     }
     if (polled < 0) {
-        return repair_closed_one_by_one();
+        return repair_unusable_one_by_one();
     }
     NullDevice null_device;
     for (int fd = 0; fd <= 2; ++fd) {

@@ -20,7 +20,8 @@ long open_read_write(const char* path);
 long duplicate(int fd);
 long duplicate_onto(int fd, int onto);
 long close_descriptor(int fd);
-long descriptor_flags(int fd);
+// F_GETFL: the access mode and status flags, O_PATH among them.
+long status_flags(int fd);
 long execute(const char* path, char* const* arguments, char* const* environment);
 
 }  // namespace vorn::sys

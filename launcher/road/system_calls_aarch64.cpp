@@ -69,8 +69,8 @@ long close_descriptor(int fd) {
     return call(SYS_close, fd);
 }
 
-long descriptor_flags(int fd) {
-    return call(SYS_fcntl, fd, F_GETFD);
+long status_flags(int fd) {
+    return call(SYS_fcntl, fd, F_GETFL);
 }
 
 long execute(const char* path, char* const* arguments, char* const* environment) {

@@ -47,8 +47,8 @@ long close_descriptor(int fd) {
     return result_of(close(fd));
 }
 
-long descriptor_flags(int fd) {
-    return result_of(fcntl(fd, F_GETFD));
+long status_flags(int fd) {
+    return result_of(fcntl(fd, F_GETFL));
 }
 
 long execute(const char* path, char* const* arguments, char* const* environment) {

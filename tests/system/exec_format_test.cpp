@@ -1,6 +1,11 @@
 // A target the kernel refuses with ENOEXEC: a binary is reported as such, anything else runs
 // through /bin/sh as a script without an interpreter line, as in every shell.
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -20,16 +25,41 @@ struct Binary {
     std::string bytes;
 };
 
-TEST(ExecFormat, ABinaryTheKernelRefusesEndsWithTheEnoexecLine) {
-    if (elf_handler_registered()) {
-        GTEST_SKIP() << "a binfmt_misc handler for ELF files is registered here, so the kernel "
-                        "runs binaries for other machines instead of refusing them";
-    }
-    const Binary cases[] = {
+// The binaries of the table below: for another machine, cut short, and every start of the
+// ELF header too short to hold its first NUL, which could pass for a line of text.
+std::vector<Binary> refused_binaries() {
+    std::vector<Binary> binaries = {
         {"a binary for another machine", probe_for_another_machine()},
         {"a binary cut short in its header", probe_cut_to(40)},
+        // The shell would run what follows the line feed as a command.
+        {"the ELF magic, a line feed and a command",
+         "\x7f"
+         "ELF\ntouch \"${0%/*}/report\"\n"},
+        // The last byte the launcher looks at.
+        {"a NUL at the last byte looked at, then a line feed",
+         std::string(BYTES_LOOKED_AT - 1, 'x') + '\0' + "\ntouch \"${0%/*}/report\"\n"},
     };
+    const std::size_t first_nul = probe_cut_to(BYTES_LOOKED_AT).find('\0');
+    for (std::size_t size = 1; size <= first_nul && size < BYTES_LOOKED_AT; ++size) {
+        binaries.push_back({"", probe_cut_to(size)});
+    }
+    return binaries;
+}
+
+TEST(ExecFormat, ABinaryTheKernelRefusesEndsWithTheEnoexecLine) {
+    // e_ident holds the magic, then class, data, version and ABI bytes: a NUL comes soon.
+    ASSERT_LT(probe_cut_to(BYTES_LOOKED_AT).find('\0'), 16u);
+    std::vector<Binary> cases = refused_binaries();
+    std::vector<std::string> descriptions;
     for (const Binary& row : cases) {
+        descriptions.push_back(*row.description != '\0'
+                                   ? row.description
+                                   : "the ELF header cut to " + std::to_string(row.bytes.size()) +
+                                         " bytes");
+    }
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        Binary row = cases[i];
+        row.description = descriptions[i].c_str();
         Installation installation;
         write_executable(installation.target(), row.bytes);
         const Traced traced =
@@ -63,7 +93,70 @@ TEST(ExecFormat, ABinaryTheKernelRefusesEndsWithTheEnoexecLine) {
             closed = closed || (call->name == "close" && call->arguments == fd);
         }
         EXPECT_TRUE(closed) << row.description << ": descriptor " << fd << " left open";
+        EXPECT_FALSE(installation.target_ran()) << row.description;
     }
+}
+
+// For Start::prepare: the process and what it executes lose the capabilities that let root
+// read any file, so that a file of another user's with mode 0711 may be executed, not read.
+void without_reading_others_files() {
+    for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
+        if (prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) != 0) {
+            _exit(125);
+        }
+    }
+}
+
+constexpr uid_t NOBODY = 65534;
+
+TEST(ExecFormat, ARefusedFileTheUserMayNotReadEndsWithTheEnoexecLine) {
+    // The shell could not read it either; the kernel's refusal is the answer, not the failed
+    // look at the file.
+    const Binary cases[] = {
+        {"a binary for another machine", probe_for_another_machine()},
+        {"a script without an interpreter line", "touch \"${0%/*}/report\"\n"},
+    };
+    for (const Binary& row : cases) {
+        Installation installation;
+        write_executable(installation.target(), row.bytes);
+        if (chown(installation.target().c_str(), NOBODY, NOBODY) != 0) {
+            GTEST_SKIP() << "giving the target to another user needs root (CAP_CHOWN)";
+        }
+        fs::permissions(installation.target(),
+                        fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+        Start start = launch(installation, {"a"});
+        start.prepare = without_reading_others_files;
+        const End end = run(start);
+        ASSERT_NE(end.exit_status, 125) << "the capabilities could not be dropped";
+        EXPECT_EQ(end.exit_status, 126) << row.description;
+        EXPECT_EQ(end.standard_error, os_error_line(ENOEXEC)) << row.description;
+        EXPECT_FALSE(installation.target_ran()) << row.description;
+    }
+}
+
+TEST(ExecFormat, AShellThatCannotBeExecutedGivesItsOwnError) {
+    if (!mount_namespaces_available()) {
+        GTEST_SKIP() << "no mount namespace here: unsharing needs CAP_SYS_ADMIN";
+    }
+    Installation installation;
+    write_executable(installation.target(), "touch \"${0%/*}/report\"\n");
+    const fs::path not_executable = installation.directory() / "not-executable";
+    std::ofstream(not_executable) << "exit 0\n";
+    fs::permissions(not_executable, fs::perms::owner_read | fs::perms::owner_write);
+    Start start = launch(installation);
+    // /bin/sh, in a mount namespace of the launcher's own, is a file that may not be executed.
+    start.prepare = [shell = not_executable.string()] {
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount(shell.c_str(), "/bin/sh", nullptr, MS_BIND, nullptr) != 0) {
+            _exit(125);
+        }
+    };
+    const End end = run(start);
+    ASSERT_NE(end.exit_status, 125) << "/bin/sh could not be replaced";
+    EXPECT_EQ(end.exit_status, 126);
+    EXPECT_EQ(end.standard_error, os_error_line(EACCES));
+    EXPECT_FALSE(installation.target_ran());
 }
 
 struct Script {
@@ -89,6 +182,9 @@ TEST(ExecFormat, AFileThatIsNoBinaryRunsThroughTheShell) {
         {"a first line with a NUL beyond the bytes looked at",
          REPORTING + " #" + std::string(1, '\0') + "\n", "|a b|"},
         {"a script of many lines", REPORTING + "\nexit 0\n", "|a b|"},
+        // The first byte past those the launcher looks at.
+        {"a NUL just after the bytes looked at, then a line feed",
+         SHORT + " #" + std::string(BYTES_LOOKED_AT - SHORT.size() - 2, 'x') + '\0' + "\n", "|a b"},
     };
     for (const Script& row : cases) {
         Installation installation;

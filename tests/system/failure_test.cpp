@@ -112,7 +112,8 @@ TEST(FailureLine, StandardErrorOnDevFullEndsWith101AfterTwoWrites) {
         const std::vector<std::string> attempted = stderr_writes(traced.calls);
         ASSERT_EQ(attempted.size(), 2u) << setting << ::testing::PrintToString(attempted);
         EXPECT_EQ(attempted[0], NO_TARGET) << setting;
-        const std::optional<Diagnostic> diagnostic = parse_diagnostic(attempted[1]);
+        const std::optional<Diagnostic> diagnostic =
+            parse_diagnostic(attempted[1], environment.empty() ? Closing::hint : Closing::none);
         ASSERT_TRUE(diagnostic) << setting << attempted[1];
         EXPECT_EQ(diagnostic->message,
                   "failed printing to stderr: No space left on device (os error 28)");
@@ -272,19 +273,29 @@ TEST(InternalFailure, ShowsWhereItFailedAndHowToGetAStackTraceInOneWrite) {
 }
 
 TEST(InternalFailure, PrintsAStackTraceOnlyWhenAskedTo) {
-    for (const char* setting :
-         {"", "VORN_CLI_BACKTRACE=0", "VORN_CLI_BACKTRACE=1", "VORN_CLI_BACKTRACE=full"}) {
+    // Set to anything but "0" asks for one, the empty text included; the closing line, which
+    // tells how to ask, comes only when none was asked for, and the trace follows the message.
+    const struct {
         std::vector<std::string> environment;
-        if (*setting != '\0') {
-            environment.push_back(setting);
-        }
-        const Traced traced = launch_with_the_line_refused(environment);
+        bool wanted;
+    } cases[] = {
+        {{}, false},
+        {{"VORN_CLI_BACKTRACE=0"}, false},
+        {{"VORN_CLI_BACKTRACE=1"}, true},
+        {{"VORN_CLI_BACKTRACE=full"}, true},
+        {{"VORN_CLI_BACKTRACE="}, true},
+    };
+    for (const auto& row : cases) {
+        const std::string setting = ::testing::PrintToString(row.environment);
+        const Traced traced = launch_with_the_line_refused(row.environment);
         EXPECT_EQ(traced.end.exit_status, 101) << setting;
-        const bool wanted =
-            std::string(setting).ends_with("=1") || std::string(setting).ends_with("full");
-        const std::size_t trace_at = traced.end.standard_error.find("stack trace:\n  #0 ");
-        EXPECT_EQ(trace_at != std::string::npos, wanted) << setting << "\n"
-                                                         << traced.end.standard_error;
+        const std::string& text = traced.end.standard_error;
+        const std::size_t trace_at = text.find("stack trace:\n  #0 ");
+        EXPECT_EQ(trace_at != std::string::npos, row.wanted) << setting << "\n" << text;
+        const std::string diagnostic = text.substr(0, trace_at);
+        EXPECT_TRUE(parse_diagnostic(diagnostic, row.wanted ? Closing::none : Closing::hint))
+            << setting << "\n"
+            << text;
     }
 }
 
@@ -295,7 +306,7 @@ TEST(InternalFailure, NumbersTheFramesOfAStackTraceInOrderOneWriteEach) {
     const std::string heading = "stack trace:\n";
     const std::size_t at = text.find(heading);
     ASSERT_NE(at, std::string::npos) << text;
-    ASSERT_TRUE(parse_diagnostic(text.substr(0, at))) << text;
+    ASSERT_TRUE(parse_diagnostic(text.substr(0, at), Closing::none)) << text;
     // Frame lines "  #N FILE+0xOFFSET ...", N counting from 0; the innermost frames lie in the
     // launcher itself.
     std::istringstream lines(text.substr(at + heading.size()));
@@ -317,6 +328,117 @@ TEST(InternalFailure, NumbersTheFramesOfAStackTraceInOrderOneWriteEach) {
                     attempted[i].find('\n') == attempted[i].size() - 1)
             << ::testing::PrintToString(attempted[i]);
     }
+}
+
+// One place of a frame as addr2line -i names it: a frame of a call that was inlined has several,
+// the innermost first.
+struct Place {
+    std::string function;
+    std::string file;
+    unsigned line = 0;
+};
+
+// The places of each offset in `file`, as `addr2line -a -f -C -i` gives them.
+std::vector<std::vector<Place>> places_of(const std::string& file,
+                                          const std::vector<std::string>& offsets) {
+    std::string command = std::string(ADDR2LINE_PATH) + " -a -f -C -i -e '" + file + "'";
+    for (const std::string& offset : offsets) {
+        command += " " + offset;
+    }
+    std::istringstream lines(output_of(command));
+    std::vector<std::vector<Place>> frames;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("0x")) {
+            frames.emplace_back();
+            continue;
+        }
+        Place place;
+        place.function = line;
+        std::string location;
+        std::getline(lines, location);
+        location = location.substr(0, location.find(' '));  // " (discriminator N)"
+        const std::size_t colon = location.rfind(':');
+        place.file = location.substr(0, colon);
+        const std::string number = location.substr(colon + 1);
+        place.line = number.find_first_not_of("0123456789") == std::string::npos && !number.empty()
+                         ? static_cast<unsigned>(std::stoul(number))
+                         : 0;
+        if (!frames.empty()) {
+            frames.back().push_back(place);
+        }
+    }
+    return frames;
+}
+
+std::string trimmed(const std::string& text) {
+    const std::size_t start = text.find_first_not_of(' ');
+    return start == std::string::npos ? "" : text.substr(start);
+}
+
+TEST(InternalFailure, EachFrameOfAStackTraceResolvesToTheLineOfItsCall) {
+    // The failure line refused: from main to the trace, each function and the line in it that
+    // calls the next. A frame is printed one byte before its return address, inside the call:
+    // the return address itself would name the line after the call, or for a call that ends a
+    // function, the function after it. The compiler may inline some and turn the last call of
+    // one into a jump, so a frame or a place may be missing, never out of order.
+    const std::vector<std::pair<std::string, std::string>> calls = {
+        {"write_stack_trace", "_Unwind_Backtrace(write_frame, &walk);"},
+        {"say_with_trace", "write_stack_trace();"},
+        {"fail_internal", "say_with_trace(line);"},
+        {"report_launch_failure", "fail_internal(\"failed printing to stderr: \", failure);"},
+        {"report_stop", "report_launch_failure(OsError{record.error});"},
+        {"finish_launch", "report_stop(record, record.target, arguments);"},
+        {"main", "vorn::finish_launch(record, arguments);"},
+    };
+    // The launcher file has to outlive the run, for addr2line to read it.
+    Installation installation;
+    fs::remove(installation.target());
+    Start start = launch(installation);
+    start.environment = {"VORN_CLI_BACKTRACE=1"};
+    const Traced traced =
+        trace(start, {"-e", "trace=write", "-e", "inject=write:error=EIO:when=1"});
+    ASSERT_EQ(traced.end.exit_status, 101);
+    std::vector<std::string> offsets;
+    const std::string in_launcher = " " + traced.program + "+0x";
+    std::istringstream lines(traced.end.standard_error);
+    for (std::string line; std::getline(lines, line);) {
+        if (const std::size_t at = line.find(in_launcher); at != std::string::npos) {
+            const std::size_t offset = at + in_launcher.size() - 2;
+            offsets.push_back(line.substr(offset, line.find(' ', offset) - offset));
+        }
+    }
+    ASSERT_GE(offsets.size(), 3u) << traced.end.standard_error;
+    const auto is_call = [&](const Place& place, std::size_t at) {
+        return trimmed(source_line(place.file, place.line)) == calls[at].second;
+    };
+    std::size_t next = 0;  // the first entry of `calls` the next place may match
+    bool reached_main = false;
+    for (const std::vector<Place>& frame : places_of(traced.program, offsets)) {
+        ASSERT_FALSE(frame.empty());
+        if (reached_main) {
+            break;  // the C library's start, which called main
+        }
+        for (std::size_t i = 0; i < frame.size(); ++i) {
+            const Place& place = frame[i];
+            const std::string where = place.file + ":" + std::to_string(place.line) + " in " +
+                                      place.function + ": \"" +
+                                      trimmed(source_line(place.file, place.line)) + "\"";
+            std::size_t at = next;
+            while (at < calls.size() && !is_call(place, at)) {
+                ++at;
+            }
+            ASSERT_LT(at, calls.size()) << "a frame that is no call on the way: " << where << "\n"
+                                        << traced.end.standard_error;
+            // The function that holds the call; addr2line names inlined ones less reliably.
+            if (i + 1 == frame.size()) {
+                EXPECT_NE(place.function.find(calls[at].first), std::string::npos) << where;
+            }
+            EXPECT_TRUE(next > 0 || at == 0) << "the innermost frame is not the trace: " << where;
+            next = at + 1;
+            reached_main = at + 1 == calls.size();
+        }
+    }
+    EXPECT_TRUE(reached_main) << traced.end.standard_error;
 }
 
 TEST(InternalFailure, AStackTraceFromALongPathKeepsEveryFrameWhole) {

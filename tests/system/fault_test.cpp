@@ -60,14 +60,16 @@ const Fault FAULTS[] = {
     {"hand-over refused", {"rt_sigaction:error=EINVAL:when=2"}, 126, os_error_line(EINVAL), "", 0},
     // The probe is a binary, so the refusal is reported without a try through /bin/sh.
     {"no format the kernel knows", {"execve:error=ENOEXEC:when=1+"}, 126, os_error_line(ENOEXEC)},
-    // A file that cannot be looked at goes to execvp as a possible script: execvp tries the
-    // target, then /bin/sh, and both are refused.
+    // A file that cannot be looked at is not handed to the shell, which could not read it
+    // either: the kernel's refusal stands, not the open's.
     {"no format the kernel knows, and the target unreadable",
      {"execve:error=ENOEXEC:when=1+", "openat:error=EACCES"},
      126,
-     os_error_line(ENOEXEC),
-     "",
-     3},
+     os_error_line(ENOEXEC)},
+    {"no format the kernel knows, and the target's first bytes unreadable",
+     {"execve:error=ENOEXEC:when=1+", "read:error=EIO"},
+     126,
+     os_error_line(ENOEXEC)},
     {"target busy being written", {"execve:error=ETXTBSY:when=1"}, 126, os_error_line(ETXTBSY)},
     {"target a loop of links", {"execve:error=ELOOP:when=1"}, 126, os_error_line(ELOOP)},
     {"the line refused",

@@ -95,8 +95,8 @@ struct Start {
     int time_limit_seconds = RUN_TIME_LIMIT_SECONDS;
 };
 
-// The probe's bytes with an ELF header that names another machine than this one, which the
-// kernel refuses with ENOEXEC.
+// The probe's bytes with an ELF header that names another machine than this one, one that no
+// binfmt_misc handler (such as qemu-user's) claims: the kernel refuses it with ENOEXEC.
 std::string probe_for_another_machine();
 
 // The first `size` bytes of the probe: an ELF file cut short.
@@ -104,10 +104,6 @@ std::string probe_cut_to(std::size_t size);
 
 // Writes `bytes` to `path` as an executable file.
 void write_executable(const std::filesystem::path& path, const std::string& bytes);
-
-// Whether a binfmt_misc handler, such as qemu-user's, would run ELF files the kernel itself
-// refuses.
-bool elf_handler_registered();
 
 // For Start::prepare: the child gets a mount namespace of its own without /proc, or with an
 // empty /dev. They end the child with status 125 when that cannot be had.
@@ -171,6 +167,10 @@ inline constexpr bool LAUNCHER_STATIC = LAUNCHER_STATIC_BUILD;
 // and enters the C library only when the launch cannot finish.
 inline constexpr bool LAUNCHER_EARLY_START = LAUNCHER_EARLY_START_BUILD;
 
+// The launcher under test carries gcov counters, which it writes out with system calls of its
+// own before each exec and abort and at its exit.
+inline constexpr bool LAUNCHER_COVERAGE = LAUNCHER_COVERAGE_BUILD;
+
 // Counting or faulting the launcher's own system calls means nothing when the sanitizer runtime
 // makes the same calls for itself at start-up.
 #define SKIP_COUNTING_CALLS_IF_SANITIZED()                                                        \
@@ -216,15 +216,20 @@ inline constexpr std::string_view CLOSING_LINE =
     "note: run with VORN_CLI_BACKTRACE=1 in the environment to print a stack trace\n";
 
 // An internal-failure diagnostic taken apart: "\n", the header "vorn-cli: internal failure in
-// thread 'main' at FILE:LINE", "\n", the message, "\n", the closing line.
+// thread 'main' at FILE:LINE", "\n", the message, "\n", the closing line unless a stack trace
+// was asked for.
 struct Diagnostic {
     std::string file;
     unsigned line = 0;
     std::string message;
 };
 
+// Whether a diagnostic closes with CLOSING_LINE: only when no stack trace was asked for.
+enum class Closing { hint, none };
+
 // The diagnostic that `text` is exactly, if it is one.
-std::optional<Diagnostic> parse_diagnostic(const std::string& text);
+std::optional<Diagnostic> parse_diagnostic(const std::string& text,
+                                           Closing closing = Closing::hint);
 
 // Line `line` (from 1) of `file`, a path relative to the source tree; empty when there is none.
 std::string source_line(const std::string& file, unsigned line);

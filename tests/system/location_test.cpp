@@ -1,5 +1,6 @@
 // Where the launcher looks for vorn, and what reading its own path costs.
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
 
 #include <filesystem>
 
@@ -59,6 +60,52 @@ TEST(Location, TheTargetLiesBesideTheLaunchersOwnFile) {
     }
 }
 
+TEST(Location, LauncherFileNamesThatOnlyLookSpecialLaunchTheVornBesideThem) {
+    // Only the piece ".." itself and the name "vorn" itself are special.
+    for (const char* name : {"..cli", "...", ".vorn", "horn", "vorn-cli", "vornx", "vor", "x"}) {
+        Installation installation;
+        const fs::path launcher = installation.directory() / "sub" / name;
+        installation.install_at(launcher);
+        Start start = launch(installation, {"a"});
+        start.program = launcher;
+        const End end = run(start);
+        ASSERT_EQ(end.exit_status, 0) << name << ": " << end.standard_error;
+        std::error_code unused;
+        ASSERT_TRUE(fs::exists(launcher.parent_path() / "report", unused)) << name;
+    }
+}
+
+TEST(Location, AnOwnPathThatIsNotAbsoluteIsRefusedAndNothingRuns) {
+    SKIP_COUNTING_CALLS_IF_SANITIZED();
+    // A sandbox may answer the read of /proc/self/exe itself. Without its leading "/" the target
+    // path would be looked for in the working directory, which here holds a vorn of its own.
+    const int first = own_path_read_ordinal();
+    const struct {
+        const char* description;
+        std::string injection;
+    } cases[] = {
+        {"an empty text", "retval=0"},
+        // The injection skips the call, so the road's zeroed buffer is the text.
+        {"a text without its leading /", "retval=3"},
+    };
+    for (const auto& row : cases) {
+        Installation installation;
+        Installation elsewhere;
+        Start start = launch(installation, {"x"});
+        start.working_directory = elsewhere.directory();
+        const Traced traced =
+            trace(start, {"-e", "trace=readlink,execve,write", "-e",
+                          "inject=readlink:" + row.injection + ":when=" + std::to_string(first)});
+        const std::string line = failure_line("/proc/self/exe gives no absolute path");
+        EXPECT_EQ(traced.end.exit_status, 126) << row.description;
+        EXPECT_EQ(traced.end.standard_error, line) << row.description;
+        EXPECT_EQ(stderr_writes(traced.calls), std::vector{line}) << row.description;
+        EXPECT_EQ(calls_named(traced.calls, "execve").size(), 1u) << row.description;
+        EXPECT_FALSE(installation.target_ran()) << row.description;
+        EXPECT_FALSE(elsewhere.target_ran()) << row.description;
+    }
+}
+
 TEST(Location, ReadsItsOwnPathInOneCallUntilItFillsTheBuffer) {
     const struct {
         std::size_t length;
@@ -90,23 +137,78 @@ TEST(Location, ReadsItsOwnPathInOneCallUntilItFillsTheBuffer) {
 TEST(Location, AnOwnPathTooLongForTheRoadsBufferIsReadOnTheHeap) {
     SKIP_COUNTING_CALLS_IF_SANITIZED();
     // No path the kernel hands out on x86_64 fills 4096 bytes, so the road's five reads are made
-    // to report full buffers; the read after them, from main, is real.
+    // to report full buffers; the reads after them, from main, are real unless a row makes the
+    // first of them full too, or refuses one by its size.
     const int first = own_path_read_ordinal();
-    Installation installation;
-    const Traced traced = trace(launch(installation, {"x"}),
-                                {"-e", "trace=readlink,execve", "-e",
-                                 "inject=readlink:retval=4096:when=" + std::to_string(first) +
-                                     ".." + std::to_string(first + 4)});
-    ASSERT_EQ(traced.end.exit_status, 0) << traced.end.standard_error;
-    std::vector<std::string> expected = {"256", "512", "1024", "2048", "4096"};
-    if (LAUNCHER_EARLY_START) {
-        // The C library reads the link for itself when it starts after the road.
-        expected.push_back("4096");
+    const std::vector<std::string> road = {"256", "512", "1024", "2048", "4096"};
+    struct Row {
+        const char* description;
+        bool heap_full;                  // the heap's first read reports a full buffer too
+        std::optional<Refusal> refusal;  // a heap read refused by its size
+        std::vector<std::string> heap;   // the sizes of the heap's reads
+        std::string line;                // the failure line, if it fails
+        bool no_target = false;          // no vorn beside the launcher
+    };
+    std::vector<Row> cases = {
+        {"the heap's first read fits", false, std::nullopt, {"8192"}, ""},
+        {"the heap's first read refused",
+         false,
+         Refusal{SYS_readlink, EACCES, std::nullopt, 8192},
+         {"8192"},
+         os_error_line(EACCES)},
+        {"no /proc/self/exe for the heap's read",
+         false,
+         Refusal{SYS_readlink, ENOENT, std::nullopt, 8192},
+         {"8192"},
+         failure_line("no /proc/self/exe available. Is /proc mounted?")},
+        {"no vorn there", false, std::nullopt, {"8192"}, os_error_line(ENOENT), true},
+    };
+    // With the early start the C library reads the link for itself between the road's reads
+    // and the heap's, into a buffer of 4096 that it trusts to hold a path: a range of injected
+    // full reads cannot pass over it. The plain start reads it before the road.
+    if (!LAUNCHER_EARLY_START) {
+        cases.push_back({"the heap's first read full, the second fits",
+                         true,
+                         std::nullopt,
+                         {"8192", "16384"},
+                         ""});
+        cases.push_back({"the heap's second read refused",
+                         true,
+                         Refusal{SYS_readlink, EACCES, std::nullopt, 16384},
+                         {"8192", "16384"},
+                         os_error_line(EACCES)});
     }
-    expected.push_back("8192");
-    EXPECT_EQ(own_path_reads(launcher_calls(traced)), expected);
-    EXPECT_EQ(installation.report().arguments,
-              (std::vector<std::string>{installation.target().string(), "x"}));
+    for (const Row& row : cases) {
+        Installation installation;
+        if (row.no_target) {
+            fs::remove(installation.target());
+        }
+        Start start = launch(installation, {"x"});
+        if (row.refusal) {
+            start.prepare = refusing({*row.refusal});
+        }
+        const int last_full = first + 4 + (row.heap_full ? 1 : 0);
+        const Traced traced = trace(
+            start, {"-e", "trace=readlink,execve", "-e",
+                    "inject=readlink:retval=" + std::string(row.heap_full ? "16384" : "4096") +
+                        ":when=" + std::to_string(first) + ".." + std::to_string(last_full)});
+        std::vector<std::string> expected = road;
+        if (LAUNCHER_EARLY_START) {
+            expected.push_back("4096");
+        }
+        expected.insert(expected.end(), row.heap.begin(), row.heap.end());
+        EXPECT_EQ(own_path_reads(launcher_calls(traced)), expected) << row.description;
+        if (row.line.empty()) {
+            ASSERT_EQ(traced.end.exit_status, 0) << row.description << traced.end.standard_error;
+            EXPECT_EQ(installation.report().arguments,
+                      (std::vector<std::string>{installation.target().string(), "x"}))
+                << row.description;
+        } else {
+            EXPECT_EQ(traced.end.exit_status, 126) << row.description;
+            EXPECT_EQ(traced.end.standard_error, row.line) << row.description;
+            EXPECT_FALSE(installation.target_ran()) << row.description;
+        }
+    }
 }
 
 }  // namespace

@@ -103,30 +103,44 @@ Pairs all_pairs(std::vector<int> fds) {
 
 TEST(StandardDescriptors, ARepairLandsOnTheDescriptorItRepairs) {
     // An O_PATH descriptor is open, but poll finds it unusable (POLLNVAL) and the repair's new
-    // descriptor lands elsewhere, on the lowest free number.
+    // descriptor lands elsewhere, on the lowest free number. Where poll is refused, fcntl's
+    // status flags tell O_PATH just the same.
     const struct {
         std::vector<int> o_path;
         std::vector<int> closed;
+        bool poll_refused;
     } cases[] = {
-        {{0}, {}},
-        {{2}, {}},
-        {{0, 1, 2}, {}},
+        {{0}, {}, false},
+        {{2}, {}, false},
+        {{0, 1, 2}, {}, false},
         // 0 is opened where it belongs; the duplicate for 1 lands above 2.
-        {{1}, {0}},
+        {{1}, {0}, false},
+        {{0}, {}, true},
+        {{0, 1, 2}, {}, true},
+        {{1}, {0}, true},
     };
     for (const auto& row : cases) {
         Installation installation;
         Start start = launch(installation);
-        start.prepare = [o_path = row.o_path] {
+        std::vector<Refusal> refusals;
+        for (long call : poll_calls()) {
+            refusals.push_back({call, EPERM, std::nullopt, std::nullopt});
+        }
+        start.prepare = [o_path = row.o_path,
+                         refuse = row.poll_refused ? refusing(refusals) : nullptr] {
             const int fd = open("/", O_PATH | O_CLOEXEC);
             for (int each : o_path) {
                 dup2(fd, each);
             }
             close(fd);
+            if (refuse) {
+                refuse();
+            }
         };
         start.closed_descriptors = row.closed;
         const std::string setup = "O_PATH on " + ::testing::PrintToString(row.o_path) +
-                                  ", closed " + ::testing::PrintToString(row.closed);
+                                  ", closed " + ::testing::PrintToString(row.closed) +
+                                  (row.poll_refused ? ", poll refused" : "");
         const End end = run(start);
         ASSERT_EQ(end.exit_status, 0) << setup << ": " << end.standard_error;
         const Report report = installation.report();
@@ -285,6 +299,8 @@ struct Fault {
     int checks;           // fcntl calls
     int opens;            // of /dev/null
     bool stdout_on_null;  // descriptor 1 ends up on /dev/null
+    // Descriptor 1 starts as an O_PATH descriptor.
+    bool stdout_o_path = false;
 };
 
 TEST(StandardDescriptors, SurviveEveryInjectedFaultAsIntended) {
@@ -316,12 +332,39 @@ TEST(StandardDescriptors, SurviveEveryInjectedFaultAsIntended) {
          0,
          false},
         {"open of /dev/null failing", {"openat:error=ENOENT:when=1"}, {1}, SIGABRT, 1, 0, 1, false},
+        // Still one fcntl a descriptor, and the O_PATH one repaired as poll would have it.
+        {"poll refused with EPERM, 1 an O_PATH descriptor",
+         {"poll:error=EPERM:when=1"},
+         {},
+         0,
+         1,
+         3,
+         1,
+         true,
+         true},
+        // The fresh /dev/null lands above 2 and cannot be moved onto the O_PATH descriptor.
+        {"an O_PATH descriptor 1 whose repair cannot be moved onto it",
+         {"dup2:error=EMFILE:when=1"},
+         {},
+         SIGABRT,
+         1,
+         0,
+         1,
+         false,
+         true},
     };
     for (const Fault& fault : faults) {
         Installation installation;
         Start start = launch(installation);
         start.closed_descriptors = fault.closed;
-        std::vector<std::string> options = {"-e", "trace=poll,fcntl,openat,dup,write,execve"};
+        if (fault.stdout_o_path) {
+            start.prepare = [] {
+                const int fd = open("/", O_PATH | O_CLOEXEC);
+                dup2(fd, 1);
+                close(fd);
+            };
+        }
+        std::vector<std::string> options = {"-e", "trace=poll,fcntl,openat,dup,dup2,write,execve"};
         for (const std::string& injection : fault.injections) {
             options.insert(options.end(), {"-e", "inject=" + injection});
         }

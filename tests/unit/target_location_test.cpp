@@ -49,6 +49,9 @@ TEST(ReplaceFileName, FollowsTheRuleForEveryKindOfPath) {
         {"././x", "./vorn"},
         {"/a/.../b", "/a/.../vorn"},
         {"/a/.hidden", "/a/vorn"},
+        // Two-byte names that are not "..".
+        {"/a/ab", "/a/vorn"},
+        {"/a/.b", "/a/vorn"},
         {"/a/b/../", "/a/b/../vorn"},
     };
     for (const auto& row : rows) {
