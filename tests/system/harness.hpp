@@ -165,6 +165,9 @@ inline constexpr bool LAUNCHER_STATIC = LAUNCHER_STATIC_BUILD;
 // and enters the C library only when the launch cannot finish.
 inline constexpr bool LAUNCHER_EARLY_START = LAUNCHER_EARLY_START_BUILD;
 
+// The launcher under test was compiled with optimisation, as the compiler said under its flags.
+inline constexpr bool LAUNCHER_OPTIMISED = LAUNCHER_OPTIMISED_BUILD;
+
 // Counting or faulting the launcher's own system calls means nothing when the sanitizer runtime
 // makes the same calls for itself at start-up.
 #define SKIP_COUNTING_CALLS_IF_SANITIZED()                                                        \
