@@ -52,6 +52,9 @@ function(vorn_probe_early_start result)
   endif()
   if(VORN_CLI_EARLY_START_FITS)
     set(${result} ON PARENT_SCOPE)
+  elseif(VORN_CLI_REQUIRE_EARLY_START)
+    message(FATAL_ERROR "No early start with these compiler flags: "
+                        "${VORN_CLI_EARLY_START_REFUSAL}")
   else()
     message(STATUS "No early start with these compiler flags, the launcher starts through the "
                    "C library: ${VORN_CLI_EARLY_START_REFUSAL}")
