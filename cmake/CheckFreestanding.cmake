@@ -5,9 +5,16 @@
 # message names the cause, so that whoever reads it knows which flag or line brought it in.
 cmake_minimum_required(VERSION 3.25)
 
+# The message is the arguments run together: a list's separators in the first one stay.
 function(fail what)
+  string(JOIN "" rest ${ARGN})
   message(FATAL_ERROR "the launch road needs what only the C library or a runtime provides: "
-                      "${what}")
+                      "${what}${rest}")
+endfunction()
+
+function(refuse what)
+  string(JOIN "" rest ${ARGN})
+  message(FATAL_ERROR "the launch road cannot be checked: ${what}${rest}")
 endfunction()
 
 function(lines_of command result)
@@ -28,14 +35,15 @@ function(refuse_intermediate_code)
   foreach(object IN LISTS OBJECTS)
     file(READ "${object}" magic LIMIT 4 HEX)
     if(magic STREQUAL "4243c0de" OR magic STREQUAL "dec0170b")
-      fail("${object} is LLVM bitcode for link-time optimisation, not the machine code that "
-           "is linked: the road's files must be compiled with -fno-lto")
+      get_filename_component(name "${object}" NAME)
+      refuse("${name} is LLVM bitcode for link-time optimisation, not the machine code that "
+             "is linked: the road's files must be compiled with -fno-lto")
     endif()
   endforeach()
   lines_of("${OBJDUMP};-h" sections)
   foreach(line IN LISTS sections)
     if(line MATCHES "^ *[0-9]+ \\.gnu\\.lto_")
-      fail("the road's objects carry GCC's link-time optimisation code (.gnu.lto_ sections), "
+      refuse("its objects carry GCC's link-time optimisation code (.gnu.lto_ sections), "
            "which is what would be linked, not the machine code checked: the road's files must "
            "be compiled with -fno-lto")
     endif()
@@ -123,8 +131,10 @@ endif()
 
 lines_of("${OBJDUMP};-h" sections)
 foreach(line IN LISTS sections)
-  if(line MATCHES "^ *[0-9]+ (\\.tdata|\\.tbss|\\.init_array|\\.preinit_array|\\.ctors)[ .]")
-    fail("a ${CMAKE_MATCH_1} section")
+  if(line MATCHES "^ *[0-9]+ (\\.tdata|\\.tbss)[ .]")
+    fail("a ${CMAKE_MATCH_1} section (thread-local storage)")
+  elseif(line MATCHES "^ *[0-9]+ (\\.init_array|\\.preinit_array|\\.ctors)[ .]")
+    fail("a ${CMAKE_MATCH_1} section (an initializer run at start-up)")
   endif()
 endforeach()
 
