@@ -35,13 +35,35 @@ if(CMAKE_TRY_COMPILE_CONFIGURATION STREQUAL "")
   # With no build type, a compile has no configuration's flags at all: nor may the check.
   set(CMAKE_TRY_COMPILE_CONFIGURATION "NoBuildType")
 endif()
+set(CMAKE_REQUIRED_QUIET ON)
 check_cxx_source_compiles([[
 #ifndef __OPTIMIZE__
 #error the compiler does not optimise
 #endif
 int main() { return 0; }
 ]] VORN_CLI_OPTIMISED)
+unset(CMAKE_REQUIRED_QUIET)
 unset(CMAKE_TRY_COMPILE_CONFIGURATION)
+if(NOT VORN_CLI_OPTIMISED)
+  message(STATUS "The launcher is compiled without optimisation: its instruction budgets are "
+                 "not tested")
+endif()
+
+# The level the builder's flags ask for: the last -O option wins, as it does for the compiler.
+# The early start's absolute budget of instructions is set for GCC at -O2 and above, the
+# project's builds and the distributions'; other compilers and levels run the same road with a
+# tenth more or less.
+string(REGEX MATCHALL " -O[^ ]*" levels " ${VORN_CLI_BUILDER_CXX_FLAGS}")
+set(VORN_CLI_OPTIMISATION_LEVEL "no -O")
+if(levels)
+  list(GET levels -1 VORN_CLI_OPTIMISATION_LEVEL)
+  string(STRIP "${VORN_CLI_OPTIMISATION_LEVEL}" VORN_CLI_OPTIMISATION_LEVEL)
+endif()
+set(VORN_CLI_AT_BUDGET_LEVEL OFF)
+if(VORN_CLI_OPTIMISED AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU"
+   AND VORN_CLI_OPTIMISATION_LEVEL MATCHES "^-O([2-9]|fast)$")
+  set(VORN_CLI_AT_BUDGET_LEVEL ON)
+endif()
 
 # The project's level of checked C library functions, where the builder named none (-D or -U,
 # directly or through -Wp,): the checks need optimisation, and a builder's choice is final.
