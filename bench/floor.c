@@ -107,7 +107,8 @@ static _Noreturn void exit_group(int status) {
     }
 }
 
-_Noreturn void floor_start(long* stack) {
+/* Called only from the entry stub's assembly, which the compiler does not read. */
+__attribute__((used)) _Noreturn void floor_start(long* stack) {
     const long count = stack[0];
     char** arguments = (char**)(stack + 1);
     char** environment = arguments + count + 1;
