@@ -1,4 +1,5 @@
-# cmake -DNM=nm -DOBJDUMP=objdump -DOBJECTS="a.o;b.o" -DALLOWED="name;..." -P CheckFreestanding.cmake
+# cmake -DNM=nm -DOBJDUMP=objdump -DOBJECTS="a.o;b.o" -DALLOWED="name;..."
+#       -P CheckFreestanding.cmake
 # Fails when the objects, taken together, reference any symbol that none of them defines, but
 # the allowed ones, or hold what only a started C library can serve: thread-local storage, whose
 # thread pointer is not set yet, and initializers run at start-up, which have not run yet. The
