@@ -90,8 +90,14 @@ struct poll_entry {
     short revents;
 };
 
+/* Initializers are written out member by member: without optimisation, clang fills an
+   aggregate through memset or memcpy, which there is no C library here to provide. */
 static void set_sigpipe(unsigned long handler) {
-    struct kernel_sigaction action = {handler, 0, 0, 0};
+    struct kernel_sigaction action;
+    action.handler = handler;
+    action.flags = 0;
+    action.restorer = 0;
+    action.mask = 0;
     system_call(FLOOR_SYS_RT_SIGACTION, FLOOR_SIGPIPE, (long)&action, 0, sizeof action.mask, 0);
 }
 
@@ -101,16 +107,24 @@ static _Noreturn void exit_group(int status) {
     }
 }
 
-_Noreturn void floor_start(long* stack) {
+/* Called only from the entry stub's assembly, which the compiler does not read. */
+__attribute__((used)) _Noreturn void floor_start(long* stack) {
     const long count = stack[0];
     char** arguments = (char**)(stack + 1);
     char** environment = arguments + count + 1;
 
-    struct poll_entry standard[3] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
+    struct poll_entry standard[3];
+    for (int fd = 0; fd < 3; ++fd) {
+        standard[fd].fd = fd;
+        standard[fd].events = 0;
+        standard[fd].revents = 0;
+    }
 #if defined(__x86_64__)
     system_call(FLOOR_SYS_POLL, (long)standard, 3, 0, 0, 0);
 #else
-    const long no_wait[2] = {0, 0};
+    long no_wait[2];
+    no_wait[0] = 0;
+    no_wait[1] = 0;
     system_call(FLOOR_SYS_PPOLL, (long)standard, 3, (long)no_wait, 0, 8);
 #endif
     set_sigpipe(FLOOR_SIG_IGN);

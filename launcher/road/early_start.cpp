@@ -40,8 +40,9 @@ StartState read_start(long* stack) {
 }  // namespace vorn
 
 // Called by the entry stub with the kernel's stack pointer; returns only when the C library's
-// start is to run.
-extern "C" void vorn_early_start(long* stack) {
+// start is to run. The stub's call is in assembly, which the compiler does not read: `used`
+// keeps the function from being dropped as unreferenced.
+extern "C" [[gnu::used]] void vorn_early_start(long* stack) {
     const vorn::StartState state = vorn::read_start(stack);
     // A secure start gets the C library's secure-mode start-up before anything of the launcher.
     if (state.secure) {

@@ -40,12 +40,20 @@ struct KernelTimespec {
 }  // namespace
 
 long poll_three(pollfd (&entries)[3]) {
-    const KernelTimespec at_once{0, 0};
+    KernelTimespec at_once;  // member by member, as in set_disposition
+    at_once.seconds = 0;
+    at_once.nanoseconds = 0;
     return call(SYS_ppoll, to_long(entries), 3, to_long(&at_once), 0, 8);
 }
 
 long set_disposition(int signal, void (*disposition)(int)) {
-    KernelSigaction action{disposition, 0, nullptr, 0};
+    // Member by member: clang without optimisation zeroes an aggregate initializer's rest with
+    // a call of memset, which the C library has not made ready yet.
+    KernelSigaction action;
+    action.handler = disposition;
+    action.flags = 0;
+    action.restorer = nullptr;
+    action.mask = 0;
     return call(SYS_rt_sigaction, signal, to_long(&action), 0, sizeof action.mask);
 }
 

@@ -37,7 +37,13 @@ long poll_three(pollfd (&entries)[3]) {
 }
 
 long set_disposition(int signal, void (*disposition)(int)) {
-    KernelSigaction action{disposition, 0, nullptr, 0};
+    // Member by member: clang without optimisation zeroes an aggregate initializer's rest with
+    // a call of memset, which the C library has not made ready yet.
+    KernelSigaction action;
+    action.handler = disposition;
+    action.flags = 0;
+    action.restorer = nullptr;
+    action.mask = 0;
     return call(SYS_rt_sigaction, signal, to_long(&action), 0, sizeof action.mask);
 }
 

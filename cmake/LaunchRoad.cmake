@@ -1,0 +1,36 @@
+# The launch road's sources and the options that keep its code free of the C library, shared by
+# the launcher's build and by the configure-time probe that decides whether the early start can
+# be built at all: both compile the same files in the same way.
+
+# The road's sources for the target processor, under `launcher/road` of `source_dir`.
+function(vorn_road_sources source_dir result)
+  set(road ${source_dir}/launcher/road)
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+    set(system_calls ${road}/system_calls_x86_64.cpp)
+  elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")
+    set(system_calls ${road}/system_calls_aarch64.cpp)
+  else()
+    set(system_calls ${road}/system_calls_generic.cpp)
+  endif()
+  set(${result} ${road}/launch_road.cpp ${road}/process_state.cpp ${road}/target_location.cpp
+      ${system_calls} PARENT_SCOPE)
+endfunction()
+
+# They come after the builder's flags and win over them for these files alone.
+# -fno-lto: an object compiled for link-time optimisation carries the compiler's intermediate
+# code, and the linker links what the optimiser makes of it then, inlined into and merged with
+# code that does need the C library. Compiled to machine code here, the objects that the
+# freestanding check reads are the very objects that are linked, whatever the builder's flags;
+# the rest of the launcher keeps the builder's link-time optimisation. (Checking the linked
+# binary instead would mean telling the road's code apart from the C library's in it.)
+set(VORN_ROAD_OPTIONS -ffreestanding -fno-stack-protector -fno-exceptions -fno-rtti
+    -U_FORTIFY_SOURCE -fno-lto
+    # GCC turns copying loops into calls of memcpy and memset, which are the C library's.
+    $<$<CXX_COMPILER_ID:GNU>:-fno-tree-loop-distribute-patterns>)
+
+# The command that fails when the road's objects need anything the C library would have to
+# provide; the one name they may use is the C library's entry point, which they hand over to.
+function(vorn_freestanding_check_command objects script result)
+  set(${result} ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DOBJDUMP=${CMAKE_OBJDUMP} -DALLOWED=_start
+      "-DOBJECTS=${objects}" -P ${script} PARENT_SCOPE)
+endfunction()
