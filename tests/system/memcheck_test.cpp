@@ -100,8 +100,9 @@ TEST(Memcheck, EveryFailurePathIsClean) {
             shown = run(plain).standard_error;
             const std::size_t trace_at = shown.find("stack trace:\n  #0 ");
             ASSERT_NE(trace_at, std::string::npos) << row.description << "\n" << shown;
-            ASSERT_TRUE(parse_diagnostic(shown.substr(0, trace_at))) << row.description << "\n"
-                                                                     << shown;
+            ASSERT_TRUE(parse_diagnostic(shown.substr(0, trace_at), Closing::none))
+                << row.description << "\n"
+                << shown;
         }
         const End end = run(start);
         const std::string report = read_file(log);
