@@ -94,6 +94,13 @@ constexpr int ERROR_PIPE = 1000;
         sigaddset(&blocked, signal);
     }
     sigprocmask(SIG_SETMASK, &blocked, nullptr);
+    // Every disposition starts at its default, whatever the test runner inherited: GNU make starts
+    // its commands with the C library's two internal signals ignored, which the C library's own
+    // sigaction refuses to touch. The kernel's takes a zeroed action as SIG_DFL.
+    const unsigned long default_action[4] = {};
+    for (int signal = 1; signal <= 64; ++signal) {
+        syscall(SYS_rt_sigaction, signal, default_action, nullptr, sizeof(std::uint64_t));
+    }
     for (int ignored : start.ignored_signals) {
         ::signal(ignored, SIG_IGN);
     }
