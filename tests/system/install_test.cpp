@@ -108,7 +108,7 @@ TEST(Install, ManFindsThePageThroughTheLinkBesideTheOneOnPath) {
     }
 }
 
-TEST(Install, FromTheArchiveGivesTheSameTwoFiles) {
+TEST(Install, FromTheArchiveGivesTheSameTwoFilesAndTheLicence) {
     Installation scratch;
     const Packages packages = make_packages(BUILD_DIRECTORY, scratch.directory() / "packages");
     ASSERT_FALSE(packages.archive.empty());
@@ -116,7 +116,11 @@ TEST(Install, FromTheArchiveGivesTheSameTwoFiles) {
     fs::create_directories(prefix);
     output_of(shell_word(TAR_PATH) + " -xzf " + shell_word(packages.archive.string()) +
               " --strip-components=1 -C " + shell_word(prefix.string()));
-    EXPECT_EQ(files_below(prefix), INSTALLED);
+    std::set<std::string> expected = INSTALLED;
+    expected.insert("share/doc/vorn-cli/LICENSE");
+    EXPECT_EQ(files_below(prefix), expected);
+    EXPECT_EQ(read_file(prefix / "share/doc/vorn-cli/LICENSE"),
+              read_file(fs::path(SOURCE_DIRECTORY) / "LICENSE"));
 }
 
 // The README's uninstall recipe: the two installed files and the two links, nothing else.
