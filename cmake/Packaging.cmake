@@ -89,8 +89,8 @@ install(FILES LICENSE DESTINATION ${vorn_cli_debian_documentation}
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/licenses/vorn-cli
         COMPONENT rpm EXCLUDE_FROM_ALL)
 
-# RPM: the two files and no directory of their own (those belong to the system), no build-id
-# links, none of rpmbuild's own stripping or compressing, and the build time and host taken
+# RPM: the two files, the licence and no directory of their own but the licence's (the others
+# belong to the system), the maintainer as Packager, no build-id links, none of rpmbuild's own stripping or compressing, and the build time and host taken
 # from SOURCE_DATE_EPOCH and a fixed name rather than from the machine.
 set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
 set(CPACK_RPM_PACKAGE_RELEASE ${VORN_CLI_RPM_RELEASE})
@@ -104,7 +104,8 @@ set(CPACK_RPM_CHANGELOG_FILE ${CMAKE_BINARY_DIR}/rpm-changelog)
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
     /usr/share/man /usr/share/man/man1 /usr/share/licenses)
 set(CPACK_RPM_USER_FILELIST "%license /usr/share/licenses/vorn-cli/LICENSE")
-set(CPACK_RPM_SPEC_MORE_DEFINE "%define _build_id_links none
+set(CPACK_RPM_SPEC_MORE_DEFINE "%define packager ${VORN_CLI_MAINTAINER}
+%define _build_id_links none
 %define __os_install_post %{nil}
 %define _buildhost vorn-cli
 %define use_source_date_epoch_as_buildtime 1

@@ -123,7 +123,8 @@ TEST(Install, FromTheArchiveGivesTheSameTwoFilesAndTheLicence) {
               read_file(fs::path(SOURCE_DIRECTORY) / "LICENSE"));
 }
 
-// The README's uninstall recipe: the two installed files and the two links, nothing else.
+// The README's uninstall recipe: the two installed files and the two links, nothing else, then
+// the prefix's directories.
 TEST(Install, TheUninstallRecipeLeavesNoFileBehind) {
     Installation scratch;
     const fs::path prefix = scratch.directory() / "opt/vorn";
@@ -139,8 +140,14 @@ TEST(Install, TheUninstallRecipeLeavesNoFileBehind) {
                                  local / "bin/vorn-cli", local / "share/man/man1/vorn-cli.1.gz"}) {
         recipe += " " + shell_word(path.string());
     }
+    // Then the directories the install made in the prefix, each only if empty; those under
+    // /usr/local are the system's and stay.
+    recipe += " && rmdir";
+    for (const char* directory : {"share/man/man1", "share/man", "share", "bin", ""}) {
+        recipe += " " + shell_word((prefix / directory).string());
+    }
     output_of(recipe);
-    EXPECT_EQ(files_below(prefix), std::set<std::string>{});
+    EXPECT_FALSE(fs::exists(prefix));
     EXPECT_EQ(files_below(local), std::set<std::string>{});
 }
 
