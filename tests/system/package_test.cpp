@@ -94,11 +94,35 @@ TEST(Package, TheRpmInstallsExactlyTheLauncherItsManualPageAndTheLicence) {
     for (const std::string field :
          {"Name        : vorn-cli", "Version     : " PROJECT_VERSION_TEXT, "Release     : 1",
           // The launcher's own code and the C and C++ runtime libraries linked into it.
-          "License     : MIT AND LGPL-2.1-or-later AND GPL-3.0-or-later WITH GCC-exception-3.1", "Architecture: x86_64"}) {
+          "License     : MIT AND LGPL-2.1-or-later AND GPL-3.0-or-later WITH GCC-exception-3.1",
+          "Architecture: x86_64"}) {
         EXPECT_NE(information.find("\n" + field + "\n"), std::string::npos) << field << " in\n"
                                                                             << information;
     }
     EXPECT_EQ(packages.rpm.filename(), "vorn-cli-" PROJECT_VERSION_TEXT "-1.x86_64.rpm");
+}
+
+// The RPM's changelog is debian/changelog's: each item, in RPM's form, under an entry of this
+// version and release.
+TEST(Package, TheRpmChangelogHoldsEveryItemOfTheDebianOne) {
+    Installation scratch;
+    const Packages packages = make_packages(BUILD_DIRECTORY, scratch.directory() / "packages");
+    ASSERT_FALSE(packages.rpm.empty());
+    const std::string changelog =
+        output_of(shell_word(RPM_PATH) + " -qp --changelog " + shell_word(packages.rpm.string()));
+    const std::vector<std::string> lines = lines_of(changelog);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(lines[0].starts_with("* ") && lines[0].ends_with(" - " PROJECT_VERSION_TEXT "-1"))
+        << lines[0];
+    int items = 0;
+    for (const std::string& line :
+         lines_of(read_file(fs::path(SOURCE_DIRECTORY) / "debian/changelog"))) {
+        if (line.starts_with("  * ")) {
+            ++items;
+            EXPECT_NE(changelog.find("\n- " + line.substr(4) + "\n"), std::string::npos) << line;
+        }
+    }
+    EXPECT_GT(items, 0);
 }
 
 TEST(Package, FileNamesCarryTheArchitecture) {
@@ -119,10 +143,10 @@ TEST(Package, TheArchiveListsItsEntriesByNameOwnedByRoot) {
     const std::vector<std::string> names = lines_of(
         output_of(shell_word(TAR_PATH) + " -tzf " + shell_word(packages.archive.string())));
     EXPECT_EQ(names, (std::vector<std::string>{
-                         top, top + "bin/", top + "bin/vorn-cli", top + "share/", top + "share/doc/",
-                         top + "share/doc/vorn-cli/", top + "share/doc/vorn-cli/LICENSE",
-                         top + "share/man/", top + "share/man/man1/",
-                         top + "share/man/man1/vorn-cli.1.gz"}));
+                         top, top + "bin/", top + "bin/vorn-cli", top + "share/",
+                         top + "share/doc/", top + "share/doc/vorn-cli/",
+                         top + "share/doc/vorn-cli/LICENSE", top + "share/man/",
+                         top + "share/man/man1/", top + "share/man/man1/vorn-cli.1.gz"}));
     for (const std::string& entry : lines_of(
              output_of(shell_word(TAR_PATH) + " -tvzf " + shell_word(packages.archive.string())))) {
         EXPECT_NE(entry.find(" root/root "), std::string::npos) << entry;
