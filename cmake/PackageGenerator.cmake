@@ -8,6 +8,13 @@ if(CPACK_GENERATOR STREQUAL "DEB")
   set(CPACK_STRIP_FILES OFF)
 endif()
 
+# The licence text, where each of the other two formats keeps it.
+if(CPACK_GENERATOR STREQUAL "TGZ")
+  list(APPEND CPACK_INSTALL_CMAKE_PROJECTS "${CPACK_VORN_CLI_BINARY_DIR};vorn-cli;archive;/")
+elseif(CPACK_GENERATOR STREQUAL "RPM")
+  list(APPEND CPACK_INSTALL_CMAKE_PROJECTS "${CPACK_VORN_CLI_BINARY_DIR};vorn-cli;rpm;/")
+endif()
+
 if(CPACK_GENERATOR STREQUAL "RPM" AND CPACK_PACKAGE_DIRECTORY MATCHES " ")
   # CPack refuses to run rpmbuild in a directory whose name has a blank: the package is made
   # in a directory of its own and copied back (cmake/ReproducibleArchive.cmake).

@@ -6,7 +6,8 @@
 # the name and time of the compressed stream.
 #
 # The -dbgsym .ddeb is made again with dpkg-deb: CPack writes the staging directory's absolute
-# path into its md5sums, which is wrong for dpkg and differs from one build tree to the next.
+# path into its md5sums, which is wrong for dpkg and differs from one build tree to the next,
+# and leaves out the documentation that Debian requires.
 #
 # An .rpm made away from a package directory whose name has a blank is copied back there.
 cmake_minimum_required(VERSION 3.25)
@@ -43,6 +44,11 @@ function(make_debug_package_again package)
   # A debug file is data, not a program.
   file(GLOB_RECURSE debug_files "${unpacked}/usr/lib/debug/*.debug")
   file(CHMOD ${debug_files} PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  # The copyright and changelog that Debian requires of every package are those of the package
+  # it depends on, as debhelper's debug packages have them: their documentation directory is a
+  # link to the launcher's.
+  file(MAKE_DIRECTORY "${unpacked}/usr/share/doc")
+  file(CREATE_LINK vorn-cli "${unpacked}/usr/share/doc/vorn-cli-dbgsym" SYMBOLIC)
   # dpkg-deb sorts the entries and takes their time from SOURCE_DATE_EPOCH.
   execute_process(COMMAND dpkg-deb --root-owner-group -Zgzip -z9 --build "${unpacked}" "${package}"
                   OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)

@@ -356,16 +356,20 @@ TEST(Aarch64, PackagesCarryTheArchitectureInTheirNamesAndFields) {
     const std::string file = " " + shell_word(packages.rpm.string());
     EXPECT_NE(output_of(rpm + "-qip" + file).find("\nArchitecture: aarch64\n"), std::string::npos);
     EXPECT_EQ(output_of(rpm + "-qlp" + file),
-              "/usr/bin/vorn-cli\n/usr/share/man/man1/vorn-cli.1.gz\n");
+              "/usr/bin/vorn-cli\n/usr/share/licenses/vorn-cli\n"
+              "/usr/share/licenses/vorn-cli/LICENSE\n/usr/share/man/man1/vorn-cli.1.gz\n");
     // The debug file is found by the build-id of the aarch64 launcher.
     const std::string id = build_id(AARCH64_LAUNCHER_PATH);
     EXPECT_EQ(debian_files(packages.debug_symbols),
-              std::set<std::string>{debug_file_by_build_id(".", id).string()});
-    const std::string report = output_of(shell_word(LINTIAN_PATH) + " --pedantic " +
-                                         shell_word(packages.debian.string()) + " 2>&1");
-    std::istringstream lines(report);
-    for (std::string line; std::getline(lines, line);) {
-        EXPECT_FALSE(line.starts_with("E: ") || line.starts_with("W: ")) << line;
+              (std::set<std::string>{debug_file_by_build_id(".", id).string(),
+                                     "./usr/share/doc/vorn-cli-dbgsym"}));
+    for (const fs::path& package : {packages.debian, packages.debug_symbols}) {
+        const std::string report = output_of(shell_word(LINTIAN_PATH) + " --pedantic " +
+                                             shell_word(package.string()) + " 2>&1");
+        std::istringstream lines(report);
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_FALSE(line.starts_with("E: ") || line.starts_with("W: ")) << line;
+        }
     }
 }
 

@@ -96,10 +96,13 @@ constexpr int ERROR_PIPE = 1000;
     }
     sigprocmask(SIG_SETMASK, &blocked, nullptr);
     // Every disposition starts at its default but those the test ignores: whoever started the
-    // tests (nohup, a shell's trap, a background job, a service manager) may have left signals
-    // ignored, and an ignored signal stays ignored across the exec.
+    // tests (nohup, a shell's trap, a background job, a service manager, GNU make) may have left
+    // signals ignored, and an ignored signal stays ignored across the exec. GNU make leaves the
+    // C library's two internal signals ignored, which the C library's own sigaction refuses to
+    // touch; the kernel's takes a zeroed action as SIG_DFL.
+    const unsigned long default_action[4] = {};
     for (int signal = 1; signal < NSIG; ++signal) {
-        ::signal(signal, SIG_DFL);
+        syscall(SYS_rt_sigaction, signal, default_action, nullptr, sizeof(std::uint64_t));
     }
     for (int ignored : start.ignored_signals) {
         ::signal(ignored, SIG_IGN);

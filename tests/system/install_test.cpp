@@ -108,7 +108,7 @@ TEST(Install, ManFindsThePageThroughTheLinkBesideTheOneOnPath) {
     }
 }
 
-TEST(Install, FromTheArchiveGivesTheSameTwoFiles) {
+TEST(Install, FromTheArchiveGivesTheSameTwoFilesAndTheLicence) {
     Installation scratch;
     const Packages packages = make_packages(BUILD_DIRECTORY, scratch.directory() / "packages");
     ASSERT_FALSE(packages.archive.empty());
@@ -116,10 +116,15 @@ TEST(Install, FromTheArchiveGivesTheSameTwoFiles) {
     fs::create_directories(prefix);
     output_of(shell_word(TAR_PATH) + " -xzf " + shell_word(packages.archive.string()) +
               " --strip-components=1 -C " + shell_word(prefix.string()));
-    EXPECT_EQ(files_below(prefix), INSTALLED);
+    std::set<std::string> expected = INSTALLED;
+    expected.insert("share/doc/vorn-cli/LICENSE");
+    EXPECT_EQ(files_below(prefix), expected);
+    EXPECT_EQ(read_file(prefix / "share/doc/vorn-cli/LICENSE"),
+              read_file(fs::path(SOURCE_DIRECTORY) / "LICENSE"));
 }
 
-// The README's uninstall recipe: the two installed files and the two links, nothing else.
+// The README's uninstall recipe: the two installed files and the two links, nothing else, then
+// the prefix's directories.
 TEST(Install, TheUninstallRecipeLeavesNoFileBehind) {
     Installation scratch;
     const fs::path prefix = scratch.directory() / "opt/vorn";
@@ -135,8 +140,14 @@ TEST(Install, TheUninstallRecipeLeavesNoFileBehind) {
                                  local / "bin/vorn-cli", local / "share/man/man1/vorn-cli.1.gz"}) {
         recipe += " " + shell_word(path.string());
     }
+    // Then the directories the install made in the prefix, each only if empty; those under
+    // /usr/local are the system's and stay.
+    recipe += " && rmdir";
+    for (const char* directory : {"share/man/man1", "share/man", "share", "bin", ""}) {
+        recipe += " " + shell_word((prefix / directory).string());
+    }
     output_of(recipe);
-    EXPECT_EQ(files_below(prefix), std::set<std::string>{});
+    EXPECT_FALSE(fs::exists(prefix));
     EXPECT_EQ(files_below(local), std::set<std::string>{});
 }
 

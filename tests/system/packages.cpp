@@ -41,9 +41,15 @@ std::set<std::string> debian_files(const fs::path& package) {
     std::istringstream listing(
         output_of(shell_word(DPKG_DEB_PATH) + " -c " + shell_word(package.string())));
     for (std::string line; std::getline(listing, line);) {
-        if (!line.starts_with("d")) {
-            files.insert(line.substr(line.rfind(' ') + 1));
+        if (line.starts_with("d")) {
+            continue;
         }
+        // A link is listed as "NAME -> TARGET".
+        const std::size_t arrow = line.find(" -> ");
+        if (arrow != std::string::npos) {
+            line.erase(arrow);
+        }
+        files.insert(line.substr(line.rfind(' ') + 1));
     }
     return files;
 }

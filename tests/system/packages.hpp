@@ -19,7 +19,8 @@ struct Packages {
 Packages make_packages(const std::filesystem::path& build_directory,
                        const std::filesystem::path& directory);
 
-// The paths of the files (not the directories) in a Debian package, as "./usr/bin/vorn-cli".
+// The paths of the files and links (not the directories) in a Debian package, as
+// "./usr/bin/vorn-cli".
 std::set<std::string> debian_files(const std::filesystem::path& package);
 
 // A control field of a Debian package, without its line feed.

@@ -22,7 +22,9 @@ std::vector<fs::path> source_files() {
         for (auto entry = fs::recursive_directory_iterator(source);
              entry != fs::recursive_directory_iterator(); ++entry) {
             const std::string name = entry->path().filename().string();
-            if (entry->is_directory() && (name == "build" || name == ".git" || name == ".cache")) {
+            // A build tree is any directory with a CMake cache, as dh's obj-ARCH is.
+            if (entry->is_directory() && (name == "build" || name == ".git" || name == ".cache" ||
+                                          fs::exists(entry->path() / "CMakeCache.txt"))) {
                 entry.disable_recursion_pending();
             } else if (entry->is_regular_file()) {
                 files.push_back(fs::relative(entry->path(), source));
