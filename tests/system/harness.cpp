@@ -182,6 +182,16 @@ std::string os_error_line(int number) {
                         std::to_string(number) + ")");
 }
 
+std::vector<std::string> target_arguments(const Installation& installation,
+                                          std::vector<std::string> forwarded) {
+    forwarded.insert(forwarded.begin(), installation.target().string());
+    return forwarded;
+}
+
+std::uint64_t signal_bit(int signal) {
+    return std::uint64_t{1} << (signal - 1);
+}
+
 std::optional<Diagnostic> parse_diagnostic(const std::string& text) {
     const std::string header = "\nvorn-cli: internal failure in thread 'main' at ";
     if (!text.starts_with(header) || !text.ends_with(CLOSING_LINE)) {

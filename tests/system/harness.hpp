@@ -195,6 +195,13 @@ std::string failure_line(const std::string& error_text);
 // The failure line for an operating-system error.
 std::string os_error_line(int number);
 
+// The argument vector the target should receive: its own path, then the forwarded arguments.
+std::vector<std::string> target_arguments(const Installation& installation,
+                                          std::vector<std::string> forwarded);
+
+// A signal's bit in the probe's ignored and blocked sets.
+std::uint64_t signal_bit(int signal);
+
 // The closing line of every internal-failure diagnostic.
 inline constexpr std::string_view CLOSING_LINE =
     "note: run with VORN_CLI_BACKTRACE=1 in the environment to print a stack trace\n";
