@@ -95,3 +95,10 @@ function(vorn_cli_build_architecture out)
   endforeach()
   set(${out} "${by_machine}" PARENT_SCOPE)
 endfunction()
+
+# `cmake -P cmake/Architectures.cmake` prints the names, one a line, for scripts such as CI's.
+if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
+  vorn_cli_architecture_names(names)
+  list(JOIN names "\n" names)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E echo "${names}")
+endif()
