@@ -4,8 +4,9 @@
 #   vorn-cli-dbgsym_0.1.0_amd64.ddeb      the launcher's debug information, found by build-id
 #   vorn-cli-0.1.0-1.x86_64.rpm           under /usr
 # and the same for every other architecture of cmake/Architectures.cmake from a cross build,
-# named as each format names it (armhf: linux-armv7l.tar.gz, _armhf.deb, .armv7hl.rpm). Every package holds the launcher
-# stripped. Built with SOURCE_DATE_EPOCH set, two builds of one commit make the same bytes.
+# named as each format names it (armhf: linux-armv7l.tar.gz, _armhf.deb, .armv7hl.rpm). Every
+# package holds the launcher stripped. Built with SOURCE_DATE_EPOCH set, two builds of one
+# commit make the same bytes.
 set(VORN_CLI_MAINTAINER "The vorn-cli developers <vorn-cli@example.org>"
     CACHE STRING "Name and address of whoever builds and ships the packages")
 
