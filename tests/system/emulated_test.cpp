@@ -458,9 +458,14 @@ TEST_P(Emulated, FaultsInjectedIntoTheHostCallsEndAsIntended) {
     } cases[] = {
         {"execve:error=EACCES:when=1", {}, 126, false, exactly(os_error_line(EACCES))},
         {"execve:error=E2BIG:when=1", {}, 126, false, exactly(os_error_line(E2BIG))},
+        // The probe that the kernel is made to refuse is a binary, not a script for the shell.
+        {"execve:error=ENOEXEC:when=1", {}, 126, false, exactly(os_error_line(ENOEXEC))},
         // An interrupted poll is made again, and its answer repairs standard input.
         {"ppoll:error=EINTR:when=1", {0}, 0, true, exactly("")},
         {"write:error=EINTR:when=1", {}, 126, false, exactly(os_error_line(ENOENT))},
+        // A short write, whose 10 bytes strace claims were written without writing them: the
+        // rest follows.
+        {"write:retval=10:when=1", {}, 126, false, exactly(os_error_line(ENOENT).substr(10))},
         {"write:error=EIO:when=1",
          {},
          101,
