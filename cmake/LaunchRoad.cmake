@@ -2,13 +2,13 @@
 # the launcher's build and by the configure-time probe that decides whether the early start can
 # be built at all: both compile the same files in the same way.
 
-# The road's sources for the target processor, under `launcher/road` of `source_dir`.
+# The road's sources for this build's architecture, under `launcher/road` of `source_dir`: raw
+# system calls where the architecture's row of cmake/Architectures.cmake has the early start,
+# the C library's wrappers elsewhere.
 function(vorn_road_sources source_dir result)
   set(road ${source_dir}/launcher/road)
-  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
-    set(system_calls ${road}/system_calls_x86_64.cpp)
-  elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")
-    set(system_calls ${road}/system_calls_aarch64.cpp)
+  if(VORN_CLI_BUILD_EARLY_START)
+    set(system_calls ${road}/system_calls_${VORN_CLI_BUILD_MACHINE}.cpp)
   else()
     set(system_calls ${road}/system_calls_generic.cpp)
   endif()

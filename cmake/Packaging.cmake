@@ -3,9 +3,11 @@
 #   vorn-cli_0.1.0_amd64.deb              under /usr, with the Debian documentation files
 #   vorn-cli-dbgsym_0.1.0_amd64.ddeb      the launcher's debug information, found by build-id
 #   vorn-cli-0.1.0-1.x86_64.rpm           under /usr, with the licence
-# and the same for aarch64 (arm64) from a cross build. Every package holds the launcher
-# stripped. Built with SOURCE_DATE_EPOCH set, two builds of one commit make the same bytes.
-# What they say of vorn-cli comes from debian/, as cmake/PackageFacts.cmake reads it.
+# and the same for every other architecture of cmake/Architectures.cmake from a cross build,
+# named as each format names it (armhf: linux-armv7l.tar.gz, _armhf.deb, .armv7hl.rpm). Every
+# package holds the launcher stripped. Built with SOURCE_DATE_EPOCH set, two builds of one
+# commit make the same bytes. What they say of vorn-cli comes from debian/, as
+# cmake/PackageFacts.cmake reads it.
 set(VORN_CLI_MAINTAINER "${VORN_CLI_PACKAGE_MAINTAINER}"
     CACHE STRING "Name and address of whoever builds and ships the packages")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
@@ -26,15 +28,15 @@ foreach(vorn_cli_tool IN ITEMS "rpmbuild;rpm" "file;file")
   endif()
 endforeach()
 
-# The architecture as each format names it.
-if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
-  set(vorn_cli_processor x86_64)
-  set(vorn_cli_debian_architecture amd64)
-elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")
-  set(vorn_cli_processor aarch64)
-  set(vorn_cli_debian_architecture arm64)
+# The architecture as each format names it (cmake/Architectures.cmake); outside the table, as
+# CMake names the processor.
+if(VORN_CLI_BUILD_NAME)
+  set(vorn_cli_processor ${VORN_CLI_BUILD_MACHINE})
+  set(vorn_cli_rpm_architecture ${VORN_CLI_BUILD_RPM})
+  set(vorn_cli_debian_architecture ${VORN_CLI_BUILD_NAME})
 else()
   set(vorn_cli_processor ${CMAKE_SYSTEM_PROCESSOR})
+  set(vorn_cli_rpm_architecture ${CMAKE_SYSTEM_PROCESSOR})
   set(vorn_cli_debian_architecture ${CMAKE_SYSTEM_PROCESSOR})
 endif()
 
@@ -94,7 +96,7 @@ install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/licenses/vorn-cli
 # from SOURCE_DATE_EPOCH and a fixed name rather than from the machine.
 set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
 set(CPACK_RPM_PACKAGE_RELEASE ${VORN_CLI_RPM_RELEASE})
-set(CPACK_RPM_PACKAGE_ARCHITECTURE ${vorn_cli_processor})
+set(CPACK_RPM_PACKAGE_ARCHITECTURE ${vorn_cli_rpm_architecture})
 # What the static launcher holds: its own code and the C and C++ runtime libraries.
 set(CPACK_RPM_PACKAGE_LICENSE "${VORN_CLI_PACKAGE_LICENSE}")
 set(CPACK_RPM_PACKAGE_GROUP "Applications/System")

@@ -3,7 +3,8 @@
 # each GoogleTest test writes into DIRECTORY when it ends (gtest_discover_tests XML_OUTPUT_DIR).
 cmake_minimum_required(VERSION 3.25)
 
-file(GLOB reports "${RESULTS}/*.xml")
+# A parameterized test's name holds a "/", so its report lies in a directory of its own.
+file(GLOB_RECURSE reports "${RESULTS}/*.xml")
 set(text "")
 foreach(report IN LISTS reports)
   file(READ "${report}" xml)
@@ -28,7 +29,8 @@ foreach(report IN LISTS reports)
   string(REPLACE "&lt;" "<" reason "${reason}")
   string(REPLACE "&gt;" ">" reason "${reason}")
   string(REPLACE "&amp;" "&" reason "${reason}")
-  get_filename_component(test "${report}" NAME_WLE)
+  file(RELATIVE_PATH test "${RESULTS}" "${report}")
+  string(REGEX REPLACE "\\.xml$" "" test "${test}")
   string(APPEND text "\n  ${test}: ${reason}")
 endforeach()
 

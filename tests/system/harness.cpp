@@ -192,7 +192,18 @@ std::string os_error_line(int number) {
                         std::to_string(number) + ")");
 }
 
+std::vector<std::string> target_arguments(const Installation& installation,
+                                          std::vector<std::string> forwarded) {
+    forwarded.insert(forwarded.begin(), installation.target().string());
+    return forwarded;
+}
+
+std::uint64_t signal_bit(int signal) {
+    return std::uint64_t{1} << (signal - 1);
+}
+
 std::optional<Diagnostic> parse_diagnostic(const std::string& text, Closing closing) {
+
     const std::string header = "\nvorn-cli: internal failure in thread 'main' at ";
     const std::string_view closing_line = closing == Closing::hint ? CLOSING_LINE : "";
     if (!text.starts_with(header) || !text.ends_with(closing_line) ||

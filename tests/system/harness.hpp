@@ -218,6 +218,13 @@ std::string os_error_line(int number);
 // The failure line when there is no file named vorn beside the launcher.
 inline const std::string NO_TARGET = os_error_line(ENOENT);
 
+// The argument vector the target should receive: its own path, then the forwarded arguments.
+std::vector<std::string> target_arguments(const Installation& installation,
+                                          std::vector<std::string> forwarded);
+
+// A signal's bit in the probe's ignored and blocked sets.
+std::uint64_t signal_bit(int signal);
+
 // The closing line of every internal-failure diagnostic.
 inline constexpr std::string_view CLOSING_LINE =
     "note: run with VORN_CLI_BACKTRACE=1 in the environment to print a stack trace\n";

@@ -13,12 +13,6 @@ namespace vorn::testing {
 namespace {
 namespace fs = std::filesystem;
 
-std::vector<std::string> target_arguments(const Installation& installation,
-                                          std::vector<std::string> forwarded) {
-    forwarded.insert(forwarded.begin(), installation.target().string());
-    return forwarded;
-}
-
 TEST(Launch, ForwardsEveryArgumentByteForByte) {
     const std::vector<std::vector<std::string>> cases = {
         {},
@@ -149,10 +143,6 @@ TEST(Launch, RedirectionsGivenToTheLauncherApplyToTheTarget) {
     EXPECT_EQ(installation.report().descriptors.at(0).target, input.string());
 }
 
-std::uint64_t bit(int signal) {
-    return std::uint64_t{1} << (signal - 1);
-}
-
 TEST(Launch, SignalMaskAndIgnoredSignalsPassButSigpipeIsReset) {
     Installation installation;
     Start start = launch(installation);
@@ -160,8 +150,8 @@ TEST(Launch, SignalMaskAndIgnoredSignalsPassButSigpipeIsReset) {
     start.blocked_signals = {SIGUSR1, SIGTERM};
     ASSERT_EQ(run(start).exit_status, 0);
     const Report report = installation.report();
-    EXPECT_EQ(report.ignored_signals, bit(SIGHUP) | bit(SIGQUIT));
-    EXPECT_EQ(report.blocked_signals, bit(SIGUSR1) | bit(SIGTERM));
+    EXPECT_EQ(report.ignored_signals, signal_bit(SIGHUP) | signal_bit(SIGQUIT));
+    EXPECT_EQ(report.blocked_signals, signal_bit(SIGUSR1) | signal_bit(SIGTERM));
 }
 
 TEST(Launch, AShellScriptWithoutAnInterpreterLineRunsThroughTheShell) {

@@ -1,0 +1,609 @@
+// The launcher of every other architecture under user-mode emulation (qemu-ARCH-static), with the
+// native probe as its target: qemu runs the launcher, and hands its execve of the native probe to
+// the kernel. One table of architectures (cmake/Architectures.cmake) drives every test here; the
+// 32-bit and big-endian ones must behave exactly as the 64-bit little-endian ones.
+//
+// What qemu does of its own, found by tracing it: it opens the launcher's file on the lowest
+// free descriptor (descriptor 0 when standard input is closed) and closes it again before the
+// launcher's first instruction, so the launcher starts with the descriptors it was given. It
+// answers the launcher's readlink of /proc/self/exe itself, from the path it was given to run,
+// even without /proc mounted, and its rt_sigaction calls without a host call of the same kind:
+// faults in those are the native fault tests' (Faults.EachEndsAsIntended), and the line without
+// /proc the native FailureLine.SaysWhenProcIsNotMounted's. It catches every signal whose default
+// action ends the process at its own start, so that such a signal inherited as ignored does not
+// reach the launcher (the native Launch.SignalMaskAndIgnoredSignalsPassButSigpipeIsReset covers
+// those); the SIGPIPE that the launcher itself ignores does reach the host, and with it the
+// target, unless the launcher sets it back before its execve.
+#include <elf.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "emulated_architectures.hpp"
+#include "harness.hpp"
+#include "packages.hpp"
+
+namespace vorn::testing {
+namespace {
+namespace fs = std::filesystem;
+
+// Copies an executable file, keeping it executable.
+void copy_executable(const fs::path& from, const fs::path& to) {
+    fs::create_directories(to.parent_path());
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+    fs::permissions(to, fs::perms::owner_all);
+}
+
+// An installation whose launcher is the emulated architecture's, with the native probe as vorn.
+struct EmulatedInstallation : Installation {
+    explicit EmulatedInstallation(const EmulatedArchitecture& architecture) {
+        copy_executable(architecture.launcher(), launcher());
+    }
+};
+
+class Emulated : public ::testing::TestWithParam<EmulatedArchitecture> {
+  protected:
+    void SetUp() override {
+        if (*architecture().missing != '\0') {
+            GTEST_SKIP() << architecture().missing << ", so the " << architecture().name
+                         << " launcher is neither built nor tested";
+        }
+    }
+
+    const EmulatedArchitecture& architecture() const { return GetParam(); }
+
+    // The program at `path` under the emulator, started as qemu would be from a shell.
+    Start emulated(const fs::path& path, std::vector<std::string> forwarded = {}) const {
+        Start start;
+        start.program = architecture().qemu;
+        start.arguments = {fs::path(architecture().qemu).filename().string(), path.string()};
+        start.arguments.insert(start.arguments.end(), forwarded.begin(), forwarded.end());
+        return start;
+    }
+
+    // The same, with qemu's options before the program.
+    Start emulated_with(std::vector<std::string> options, const fs::path& path,
+                        std::vector<std::string> forwarded = {}) const {
+        Start start = emulated(path, std::move(forwarded));
+        start.arguments.insert(start.arguments.begin() + 1, options.begin(), options.end());
+        return start;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(, Emulated, ::testing::ValuesIn(EMULATED_ARCHITECTURES),
+                         [](const ::testing::TestParamInfo<EmulatedArchitecture>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The names that a `cmake --list-presets` listing quotes.
+std::set<std::string> listed_presets(const std::string& kind) {
+    std::istringstream listing(output_of("cd " + shell_word(SOURCE_DIRECTORY) + " && " +
+                                         shell_word(CMAKE_COMMAND_PATH) +
+                                         " --list-presets=" + kind));
+    std::set<std::string> names;
+    for (std::string line; std::getline(listing, line);) {
+        const std::size_t open = line.find('"');
+        if (open != std::string::npos) {
+            names.insert(line.substr(open + 1, line.find('"', open + 1) - open - 1));
+        }
+    }
+    return names;
+}
+
+TEST(Architectures, EachOfTheTableHasItsPresetsOfEveryKind) {
+    std::istringstream table(
+        output_of(shell_word(CMAKE_COMMAND_PATH) + " -P " +
+                  shell_word(std::string(SOURCE_DIRECTORY) + "/cmake/Architectures.cmake")));
+    std::set<std::string> architectures;
+    for (std::string name; std::getline(table, name);) {
+        architectures.insert(name);
+    }
+    ASSERT_TRUE(architectures.contains("arm64")) << "the table lists no arm64";
+    for (const char* kind : {"configure", "build", "package", "workflow"}) {
+        const std::set<std::string> presets = listed_presets(kind);
+        for (const std::string& name : architectures) {
+            EXPECT_TRUE(presets.contains(name)) << "no " << kind << " preset " << name;
+        }
+    }
+}
+
+// The ELF identification of a file: class, byte order and machine, read in the file's own order.
+struct ElfIdentity {
+    unsigned char elf_class = 0;
+    unsigned char byte_order = 0;
+    unsigned machine = 0;
+    unsigned type = 0;
+    bool operator==(const ElfIdentity&) const = default;
+};
+
+unsigned half_word(const std::string& bytes, std::size_t at, unsigned char byte_order) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes.at(at + i)); };
+    return byte_order == ELFDATA2MSB ? byte(0) << 8 | byte(1) : byte(1) << 8 | byte(0);
+}
+
+ElfIdentity elf_identity(const fs::path& file) {
+    const std::string bytes = read_file(file);
+    EXPECT_TRUE(
+        bytes.starts_with("\x7f"
+                          "ELF"))
+        << file;
+    if (bytes.size() < 20) {
+        return {};
+    }
+    const auto byte_order = static_cast<unsigned char>(bytes[EI_DATA]);
+    return {static_cast<unsigned char>(bytes[EI_CLASS]), byte_order,
+            half_word(bytes, 18, byte_order), half_word(bytes, 16, byte_order)};
+}
+
+TEST_P(Emulated, TheLauncherIsAStaticExecutableForItsMachineWithABuildId) {
+    // The C library that the cross compiler links against tells the machine: its start file is
+    // of the same class, byte order and machine as every program of that architecture.
+    const fs::path start_file = fs::path("/usr") / architecture().triplet / "lib/crt1.o";
+    ElfIdentity expected = elf_identity(start_file);
+    expected.type = ET_EXEC;
+    EXPECT_EQ(elf_identity(architecture().launcher()), expected) << start_file;
+    const std::string program_headers =
+        output_of(shell_word(READELF_PATH) + " -l " + shell_word(architecture().launcher()));
+    EXPECT_EQ(program_headers.find("INTERP"), std::string::npos) << program_headers;
+    EXPECT_EQ(build_id(architecture().launcher()).size(), 40u);
+}
+
+TEST_P(Emulated, ForwardsEveryArgumentByteForByteAndTheTargetsStatus) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"--verbose", "report.txt"},
+        {"", "x"},
+        {"\xff"},
+        {"--help", "--version", "--", "-"},
+        {"two words", "*", "$HOME", "'quoted'", "\"", "\\", "a\nb", "\t"},
+        // The longest single argument the kernel takes: 128 KiB with its NUL.
+        {std::string(128 * 1024 - 1, 'a'), "b"},
+    };
+    int status = 0;
+    for (const auto& forwarded : cases) {
+        EmulatedInstallation installation(architecture());
+        Start start = emulated(installation.launcher(), forwarded);
+        start.environment = {"PROBE_EXIT_STATUS=" + std::to_string(++status)};
+        const End end = run(start);
+        EXPECT_EQ(end.exit_status, status) << end.standard_error;
+        ASSERT_TRUE(installation.target_ran()) << end.standard_error;
+        const Report report = installation.report();
+        EXPECT_EQ(report.arguments, target_arguments(installation, forwarded));
+        EXPECT_EQ(report.environment, *start.environment);
+        EXPECT_EQ(end.standard_error, "");
+        EXPECT_EQ(end.standard_output, "");
+    }
+}
+
+TEST_P(Emulated, ArgumentsThatFitTheLauncherButNotTheTargetEndInTheE2bigLine) {
+    // The target's argument vector has its full path first; qemu is started here as "q" and the
+    // launcher as "./c", which are shorter. The largest arguments with which qemu and the
+    // launcher still start then do not fit the target.
+    EmulatedInstallation installation(architecture());
+    copy_executable(architecture().launcher(), installation.directory() / "c");
+    const auto start_with = [&](std::size_t size) {
+        Start start = emulated("./c");
+        start.arguments[0] = "q";
+        start.working_directory = installation.directory();
+        for (std::size_t left = size; left > 0; left -= std::min<std::size_t>(left, 65536)) {
+            start.arguments.push_back(std::string(std::min<std::size_t>(left, 65536), 'a'));
+        }
+        start.environment = std::vector<std::string>{};
+        start.limits = {{RLIMIT_STACK, rlimit{8 << 20, 8 << 20}}};
+        return run(start);
+    };
+    std::size_t fits = 1, too_large = 4 << 20;
+    while (too_large - fits > 1) {
+        const std::size_t middle = (fits + too_large) / 2;
+        (start_with(middle).exec_error == E2BIG ? too_large : fits) = middle;
+    }
+    fs::remove(installation.directory() / "report");
+    const End end = start_with(fits);
+    EXPECT_EQ(end.exit_status, 126) << "arguments of " << fits << " bytes";
+    EXPECT_EQ(end.standard_error, os_error_line(E2BIG));
+    EXPECT_FALSE(installation.target_ran());
+}
+
+TEST_P(Emulated, TheTargetPathIsArgumentZeroWhateverTheLauncherWasStartedBy) {
+    EmulatedInstallation installation(architecture());
+    const fs::path links = installation.directory() / "links";
+    fs::create_directories(links);
+    fs::create_symlink(installation.launcher(), links / "other-name");
+    Start by_link = emulated(links / "other-name", {"x"});
+    Start relative = emulated("./vorn-cli", {"x"});
+    relative.working_directory = installation.directory();
+    // qemu's -0 sets the launcher's own argv[0].
+    Start odd_name = emulated_with({"-0", "/somewhere/else/vorn"}, installation.launcher(), {"x"});
+    for (const auto& [description, start] :
+         {std::pair{"a symbolic link of another name", by_link},
+          std::pair{"a relative path", relative}, std::pair{"a misleading argv[0]", odd_name}}) {
+        fs::remove(installation.directory() / "report");
+        const End end = run(start);
+        ASSERT_EQ(end.exit_status, 0) << description << ": " << end.standard_error;
+        EXPECT_EQ(installation.report().arguments, target_arguments(installation, {"x"}))
+            << description;
+    }
+}
+
+// A directory below `base` whose path is `length` bytes long, in components of at most 200.
+fs::path directory_of_length(const fs::path& base, std::size_t length) {
+    fs::path directory = base;
+    while (directory.string().size() < length) {
+        const std::size_t left = length - directory.string().size() - 1;
+        directory /= std::string(std::min<std::size_t>(left == 0 ? 1 : left, 200), 'd');
+    }
+    return directory;
+}
+
+TEST_P(Emulated, ALongOwnPathGivesTheTargetPathBesideIt) {
+    // Around the road's first buffer of 256 bytes and its doublings, up to the longest path
+    // that execve takes (PATH_MAX with its NUL).
+    for (const std::size_t length : {100, 255, 256, 257, 511, 512, 1500, 2048, 4000, 4095}) {
+        EmulatedInstallation installation(architecture());
+        const std::size_t launcher_name = std::string("/vorn-cli").size();
+        const fs::path directory =
+            directory_of_length(installation.directory(), length - launcher_name);
+        const fs::path launcher = directory / "vorn-cli";
+        ASSERT_EQ(launcher.string().size(), length);
+        copy_executable(architecture().launcher(), launcher);
+        copy_executable(PROBE_PATH, directory / "vorn");
+        const End end = run(emulated(launcher, {"x"}));
+        ASSERT_EQ(end.exit_status, 0) << "an own path of " << length << ": " << end.standard_error;
+        // The probe reports beside itself; read as the installation's own report.
+        fs::rename(directory / "report", installation.directory() / "report");
+        EXPECT_EQ(installation.report().arguments,
+                  (std::vector<std::string>{(directory / "vorn").string(), "x"}))
+            << "an own path of " << length;
+    }
+}
+
+bool on_dev_null_read_write(const Report& report, int fd) {
+    if (!report.descriptors.contains(fd)) {
+        return false;
+    }
+    const Descriptor& descriptor = report.descriptors.at(fd);
+    return descriptor.target == "/dev/null" && (descriptor.status_flags & O_ACCMODE) == O_RDWR &&
+           descriptor.descriptor_flags == 0;
+}
+
+TEST_P(Emulated, UnusableStandardDescriptorsAreOpenedOnDevNullAndTheRestDuplicateIt) {
+    // Closed ones are reopened where they belong. An O_PATH one is open, but poll finds it
+    // unusable, and its repair lands on the lowest free number and is moved onto it: the moved
+    // descriptor must stay open across the target's execve.
+    const struct {
+        std::vector<int> closed;
+        std::vector<int> o_path;
+        std::vector<std::pair<int, int>> shared;
+    } cases[] = {
+        {{0}, {}, {}},
+        {{1, 2}, {}, {{1, 2}}},
+        {{0, 1, 2}, {}, {{0, 1}, {0, 2}, {1, 2}}},
+        {{}, {0}, {}},
+        {{}, {0, 2}, {{0, 2}}},
+        // 0 is opened where it belongs; the duplicate for 1 lands above 2 and is moved.
+        {{0}, {1}, {{0, 1}}},
+    };
+    for (const auto& row : cases) {
+        const std::string setup = "closed " + ::testing::PrintToString(row.closed) +
+                                  ", O_PATH on " + ::testing::PrintToString(row.o_path);
+        EmulatedInstallation installation(architecture());
+        Start start = emulated(installation.launcher());
+        start.closed_descriptors = row.closed;
+        start.prepare = [o_path = row.o_path] {
+            const int fd = open("/", O_PATH | O_CLOEXEC);
+            for (int each : o_path) {
+                dup2(fd, each);
+            }
+            close(fd);
+        };
+        const End end = run(start);
+        ASSERT_EQ(end.exit_status, 0) << setup << ": " << end.standard_error;
+        const Report report = installation.report();
+        std::vector<int> held;
+        for (const auto& [fd, descriptor] : report.descriptors) {
+            held.push_back(fd);
+        }
+        EXPECT_EQ(held, (std::vector<int>{0, 1, 2})) << setup;
+        for (int fd = 0; fd <= 2; ++fd) {
+            const bool repaired = std::count(row.closed.begin(), row.closed.end(), fd) > 0 ||
+                                  std::count(row.o_path.begin(), row.o_path.end(), fd) > 0;
+            EXPECT_EQ(on_dev_null_read_write(report, fd), repaired)
+                << setup << ": descriptor " << fd << " on "
+                << (report.descriptors.contains(fd) ? report.descriptors.at(fd).target : "none");
+        }
+        EXPECT_EQ(report.shared, row.shared) << setup;
+    }
+}
+
+TEST_P(Emulated, TheTargetGetsSigpipeAtItsDefaultActionAndOtherIgnoredSignalsAsTheyCame) {
+    // SIGURG and SIGWINCH, whose default is to be ignored, are the signals that qemu leaves as
+    // the launcher inherited them.
+    for (bool sigpipe_ignored : {false, true}) {
+        EmulatedInstallation installation(architecture());
+        Start start = emulated(installation.launcher());
+        start.ignored_signals = {SIGURG, SIGWINCH};
+        if (sigpipe_ignored) {
+            start.ignored_signals.push_back(SIGPIPE);
+        }
+        ASSERT_EQ(run(start).exit_status, 0);
+        EXPECT_EQ(installation.report().ignored_signals, signal_bit(SIGURG) | signal_bit(SIGWINCH))
+            << "SIGPIPE inherited " << (sigpipe_ignored ? "ignored" : "at its default");
+    }
+}
+
+std::string concatenated(const std::vector<std::string>& writes) {
+    std::string text;
+    for (const std::string& piece : writes) {
+        text += piece;
+    }
+    return text;
+}
+
+TEST_P(Emulated, FailureLinesNameTheErrorAndEndWith126) {
+    const struct {
+        const char* description;
+        std::function<void(const Installation&, Start&)> arrange;
+        std::string line;
+    } cases[] = {
+        {"no file named vorn", [](const Installation& i, Start&) { fs::remove(i.target()); },
+         os_error_line(ENOENT)},
+        {"a vorn that may not be executed",
+         [](const Installation& i, Start&) { fs::permissions(i.target(), fs::perms::owner_read); },
+         os_error_line(EACCES)},
+        {"a directory named vorn",
+         [](const Installation& i, Start&) {
+             fs::remove(i.target());
+             fs::create_directory(i.target());
+         },
+         os_error_line(EACCES)},
+        {"a launcher that is itself named vorn",
+         [](const Installation& i, Start& start) {
+             fs::remove(i.target());
+             fs::rename(i.launcher(), i.target());
+             start.arguments[1] = i.target().string();
+         },
+         failure_line("target is the launcher itself")},
+    };
+    for (const auto& row : cases) {
+        EmulatedInstallation installation(architecture());
+        Start start = emulated(installation.launcher(), {"an argument"});
+        row.arrange(installation, start);
+        const Traced traced = trace(start, {"-e", "trace=write"});
+        EXPECT_EQ(traced.end.exit_status, 126) << row.description;
+        EXPECT_EQ(concatenated(stderr_writes(traced.calls)), row.line) << row.description;
+        EXPECT_EQ(traced.end.standard_error, row.line) << row.description;
+        EXPECT_FALSE(installation.target_ran()) << row.description;
+    }
+}
+
+TEST_P(Emulated, TheBinaryCheckOfARefusedFileReadsBytes) {
+    // The kernel refuses each of these with ENOEXEC; the launcher then reads the first bytes
+    // itself: the ELF magic or a NUL before the first line feed marks a binary, anything else is
+    // a script for /bin/sh.
+    const std::string script = "echo ran \"$1\" >\"${0%/*}/report\"\n";
+    const struct {
+        const char* description;
+        std::string bytes;
+        bool binary;
+    } cases[] = {
+        {"a binary for another machine", probe_for_another_machine(), true},
+        {"a binary cut short in its header", probe_cut_to(40), true},
+        {"a NUL before the first line feed", std::string("ab\0cd\n", 6) + script, true},
+        {"a script without an interpreter line", script, false},
+        {"a NUL after the first line feed", script + std::string("\0", 1), false},
+    };
+    for (const auto& row : cases) {
+        EmulatedInstallation installation(architecture());
+        write_executable(installation.target(), row.bytes);
+        const End end = run(emulated(installation.launcher(), {"a"}));
+        if (row.binary) {
+            EXPECT_EQ(end.exit_status, 126) << row.description;
+            EXPECT_EQ(end.standard_error, os_error_line(ENOEXEC)) << row.description;
+            EXPECT_FALSE(fs::exists(installation.directory() / "report")) << row.description;
+        } else {
+            EXPECT_EQ(end.exit_status, 0) << row.description << ": " << end.standard_error;
+            EXPECT_EQ(read_file(installation.directory() / "report"), "ran a\n") << row.description;
+        }
+    }
+}
+
+TEST_P(Emulated, StandardErrorOnDevFullEndsWith101AndABrokenPipeBySigpipe) {
+    EmulatedInstallation installation(architecture());
+    fs::remove(installation.target());
+    Start start = emulated(installation.launcher());
+    start.standard_error = StandardError::dev_full;
+    const Traced traced = trace(start, {"-e", "trace=write"});
+    EXPECT_EQ(traced.end.exit_status, 101);
+    const std::vector<std::string> attempted = stderr_writes(traced.calls);
+    ASSERT_EQ(attempted.size(), 2u) << ::testing::PrintToString(attempted);
+    EXPECT_EQ(attempted[0], os_error_line(ENOENT));
+    const std::optional<Diagnostic> diagnostic = parse_diagnostic(attempted[1]);
+    ASSERT_TRUE(diagnostic) << attempted[1];
+    EXPECT_EQ(diagnostic->message,
+              "failed printing to stderr: No space left on device (os error 28)");
+    EXPECT_TRUE(names_a_call_to_fail(*diagnostic)) << diagnostic->file << ":" << diagnostic->line;
+
+    start.standard_error = StandardError::pipe_without_reader;
+    EXPECT_EQ(run(start).signal, SIGPIPE);
+}
+
+// strace sees the emulator's host calls. The launcher's execve, write and poll are each one
+// host call (the poll a ppoll), so faults can be injected into them. strace counts calls from
+// the first after the execve that starts qemu.
+TEST_P(Emulated, FaultsInjectedIntoTheHostCallsEndAsIntended) {
+    const auto internal_failure = [](const std::string& message) {
+        return [message](const std::string& text) {
+            const std::optional<Diagnostic> diagnostic = parse_diagnostic(text);
+            return diagnostic && diagnostic->message == message &&
+                   names_a_call_to_fail(*diagnostic);
+        };
+    };
+    const auto exactly = [](const std::string& expected) {
+        return [expected](const std::string& text) { return text == expected; };
+    };
+    // The write faults meet the failure line of a launch without its target.
+    const struct {
+        const char* injection;
+        std::vector<int> closed;
+        int status;
+        bool target_runs;
+        std::function<bool(const std::string&)> standard_error;
+    } cases[] = {
+        {"execve:error=EACCES:when=1", {}, 126, false, exactly(os_error_line(EACCES))},
+        {"execve:error=E2BIG:when=1", {}, 126, false, exactly(os_error_line(E2BIG))},
+        // The probe that the kernel is made to refuse is a binary, not a script for the shell.
+        {"execve:error=ENOEXEC:when=1", {}, 126, false, exactly(os_error_line(ENOEXEC))},
+        // An interrupted poll is made again, and its answer repairs standard input.
+        {"ppoll:error=EINTR:when=1", {0}, 0, true, exactly("")},
+        {"write:error=EINTR:when=1", {}, 126, false, exactly(os_error_line(ENOENT))},
+        // A short write, whose 10 bytes strace claims were written without writing them: the
+        // rest follows.
+        {"write:retval=10:when=1", {}, 126, false, exactly(os_error_line(ENOENT).substr(10))},
+        {"write:error=EIO:when=1",
+         {},
+         101,
+         false,
+         internal_failure("failed printing to stderr: Input/output error (os error 5)")},
+    };
+    for (const auto& row : cases) {
+        EmulatedInstallation installation(architecture());
+        if (std::string(row.injection).starts_with("write")) {
+            fs::remove(installation.target());
+        }
+        Start start = emulated(installation.launcher());
+        start.closed_descriptors = row.closed;
+        const Traced traced = trace(start, {"-e", std::string("inject=") + row.injection});
+        EXPECT_EQ(traced.end.exit_status, row.status) << row.injection;
+        EXPECT_EQ(traced.end.signal, 0) << row.injection;
+        EXPECT_EQ(installation.target_ran(), row.target_runs) << row.injection;
+        EXPECT_TRUE(row.standard_error(traced.end.standard_error))
+            << row.injection << ": " << traced.end.standard_error;
+        if (row.target_runs && installation.target_ran()) {
+            const Report report = installation.report();
+            for (int fd : row.closed) {
+                EXPECT_TRUE(on_dev_null_read_write(report, fd))
+                    << row.injection << ": descriptor " << fd << " not repaired";
+            }
+        }
+    }
+}
+
+TEST_P(Emulated, WithoutDevNullARepairEndsBySigabrt) {
+    if (!mount_namespaces_available()) {
+        GTEST_SKIP() << "no mount namespace here: unsharing needs CAP_SYS_ADMIN";
+    }
+    EmulatedInstallation installation(architecture());
+    Start start = emulated(installation.launcher());
+    start.prepare = without_dev;
+    start.closed_descriptors = {0};
+    const End end = run(start);
+    EXPECT_EQ(end.signal, SIGABRT) << end.standard_error;
+    EXPECT_FALSE(installation.target_ran());
+}
+
+// The system calls in the order qemu -strace logs them, by name, with the names that differ
+// between architectures for the same call made one: poll for ppoll, readlink for readlinkat.
+std::vector<std::string> emulated_calls(const fs::path& log) {
+    std::vector<std::string> names;
+    std::ifstream in(log);
+    // "1234 name(arguments) = result", or "1234 Unknown syscall 293".
+    for (std::string line; std::getline(in, line);) {
+        const std::size_t name = line.find(' ') + 1;
+        const std::size_t open = line.find('(', name);
+        std::string call;
+        if (line.find("Unknown syscall", name) == name) {
+            call = line.substr(name);
+        } else if (name > 1 && open != std::string::npos) {
+            call = line.substr(name, open - name);
+        } else {
+            continue;
+        }
+        if (call == "ppoll" || call == "ppoll_time64") {
+            call = "poll";
+        } else if (call == "readlinkat") {
+            call = "readlink";
+        }
+        names.push_back(call);
+    }
+    return names;
+}
+
+TEST_P(Emulated, ALaunchMakesTheRoadsFiveCallsAfterTheCLibrarysStartUp) {
+    // The C library's start-up is what a program that does nothing makes before it exits; with
+    // the early start there is none before the road.
+    Installation scratch;
+    const fs::path trivial_log = scratch.directory() / "trivial.log";
+    ASSERT_EQ(run(emulated_with({"-strace", "-D", trivial_log.string()},
+                                architecture().start_up_reference))
+                  .exit_status,
+              0);
+    std::vector<std::string> expected = emulated_calls(trivial_log);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(expected.back(), "exit_group");
+    expected.pop_back();
+    if (architecture().early_start) {
+        expected.clear();
+    }
+    for (const char* call : {"poll", "rt_sigaction", "readlink", "rt_sigaction", "execve"}) {
+        expected.push_back(call);
+    }
+
+    EmulatedInstallation installation(architecture());
+    const fs::path log = installation.directory() / "strace.log";
+    const End end =
+        run(emulated_with({"-strace", "-D", log.string()}, installation.launcher(), {"x"}));
+    ASSERT_EQ(end.exit_status, 0) << end.standard_error;
+    EXPECT_EQ(emulated_calls(log), expected) << read_file(log);
+}
+
+TEST_P(Emulated, PackagesCarryTheArchitectureInTheirNamesAndFields) {
+    SKIP_WITHOUT(RPMBUILD);
+    SKIP_WITHOUT(RPM);
+    SKIP_WITHOUT(LINTIAN);
+    Installation scratch;
+    const Packages packages =
+        make_packages(architecture().build_directory, scratch.directory() / "packages");
+    const std::string version = PROJECT_VERSION_TEXT;
+    const std::string debian = architecture().name;
+    const std::string rpm = architecture().rpm;
+    EXPECT_EQ(packages.names,
+              (std::set<std::string>{
+                  "vorn-cli-" + version + "-linux-" + architecture().machine + ".tar.gz",
+                  "vorn-cli_" + version + "_" + debian + ".deb",
+                  "vorn-cli-dbgsym_" + version + "_" + debian + ".ddeb",
+                  "vorn-cli-" + version + "-1." + rpm + ".rpm"}));
+    ASSERT_FALSE(packages.debian.empty());
+    ASSERT_FALSE(packages.rpm.empty());
+    EXPECT_EQ(debian_field(packages.debian, "Architecture"), debian);
+    EXPECT_EQ(debian_field(packages.debian, "Depends"), "");
+    const std::string rpm_command = shell_word(RPM_PATH) + " ";
+    const std::string file = " " + shell_word(packages.rpm.string());
+    EXPECT_NE(output_of(rpm_command + "-qip" + file).find("\nArchitecture: " + rpm + "\n"),
+              std::string::npos);
+    EXPECT_EQ(output_of(rpm_command + "-qlp" + file),
+              "/usr/bin/vorn-cli\n/usr/share/licenses/vorn-cli\n"
+              "/usr/share/licenses/vorn-cli/LICENSE\n/usr/share/man/man1/vorn-cli.1.gz\n");
+    // The debug file is found by the build-id of this architecture's launcher.
+    const std::string id = build_id(architecture().launcher());
+    EXPECT_EQ(debian_files(packages.debug_symbols),
+              (std::set<std::string>{debug_file_by_build_id(".", id).string(),
+                                     "./usr/share/doc/vorn-cli-dbgsym"}));
+    for (const fs::path& package : {packages.debian, packages.debug_symbols}) {
+        const std::string report = output_of(shell_word(LINTIAN_PATH) + " --pedantic " +
+                                             shell_word(package.string()) + " 2>&1");
+        std::istringstream lines(report);
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_FALSE(line.starts_with("E: ") || line.starts_with("W: ")) << line;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vorn::testing
