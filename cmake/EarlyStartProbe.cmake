@@ -14,7 +14,10 @@ function(vorn_probe_early_start result)
       "-DCMAKE_CXX_FLAGS_${build_type}=${CMAKE_CXX_FLAGS_${build_type}}"
       "-DCMAKE_NM=${CMAKE_NM}"
       "-DCMAKE_OBJDUMP=${CMAKE_OBJDUMP}"
-      "-DVORN_CLI_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+      "-DVORN_CLI_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+      # The architecture's row, which picks the road's system-call unit.
+      "-DVORN_CLI_BUILD_EARLY_START=${VORN_CLI_BUILD_EARLY_START}"
+      "-DVORN_CLI_BUILD_MACHINE=${VORN_CLI_BUILD_MACHINE}")
   if(CMAKE_TOOLCHAIN_FILE)
     list(APPEND settings "-DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE}")
   endif()

@@ -264,15 +264,6 @@ TEST_P(Emulated, ALongOwnPathGivesTheTargetPathBesideIt) {
     }
 }
 
-bool on_dev_null_read_write(const Report& report, int fd) {
-    if (!report.descriptors.contains(fd)) {
-        return false;
-    }
-    const Descriptor& descriptor = report.descriptors.at(fd);
-    return descriptor.target == "/dev/null" && (descriptor.status_flags & O_ACCMODE) == O_RDWR &&
-           descriptor.descriptor_flags == 0;
-}
-
 TEST_P(Emulated, UnusableStandardDescriptorsAreOpenedOnDevNullAndTheRestDuplicateIt) {
     // Closed ones are reopened where they belong. An O_PATH one is open, but poll finds it
     // unusable, and its repair lands on the lowest free number and is moved onto it: the moved
@@ -353,7 +344,7 @@ TEST_P(Emulated, FailureLinesNameTheErrorAndEndWith126) {
         std::string line;
     } cases[] = {
         {"no file named vorn", [](const Installation& i, Start&) { fs::remove(i.target()); },
-         os_error_line(ENOENT)},
+         NO_TARGET},
         {"a vorn that may not be executed",
          [](const Installation& i, Start&) { fs::permissions(i.target(), fs::perms::owner_read); },
          os_error_line(EACCES)},
@@ -423,7 +414,7 @@ TEST_P(Emulated, StandardErrorOnDevFullEndsWith101AndABrokenPipeBySigpipe) {
     EXPECT_EQ(traced.end.exit_status, 101);
     const std::vector<std::string> attempted = stderr_writes(traced.calls);
     ASSERT_EQ(attempted.size(), 2u) << ::testing::PrintToString(attempted);
-    EXPECT_EQ(attempted[0], os_error_line(ENOENT));
+    EXPECT_EQ(attempted[0], NO_TARGET);
     const std::optional<Diagnostic> diagnostic = parse_diagnostic(attempted[1]);
     ASSERT_TRUE(diagnostic) << attempted[1];
     EXPECT_EQ(diagnostic->message,
@@ -462,10 +453,10 @@ TEST_P(Emulated, FaultsInjectedIntoTheHostCallsEndAsIntended) {
         {"execve:error=ENOEXEC:when=1", {}, 126, false, exactly(os_error_line(ENOEXEC))},
         // An interrupted poll is made again, and its answer repairs standard input.
         {"ppoll:error=EINTR:when=1", {0}, 0, true, exactly("")},
-        {"write:error=EINTR:when=1", {}, 126, false, exactly(os_error_line(ENOENT))},
+        {"write:error=EINTR:when=1", {}, 126, false, exactly(NO_TARGET)},
         // A short write, whose 10 bytes strace claims were written without writing them: the
         // rest follows.
-        {"write:retval=10:when=1", {}, 126, false, exactly(os_error_line(ENOENT).substr(10))},
+        {"write:retval=10:when=1", {}, 126, false, exactly(NO_TARGET.substr(10))},
         {"write:error=EIO:when=1",
          {},
          101,
