@@ -28,6 +28,7 @@ set(VORN_CLI_BUILDER_CXX_FLAGS "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${build_typ
 # The answer is kept for the flags it was found with, and sought again when they change.
 if(NOT "${VORN_CLI_OPTIMISED_FLAGS}" STREQUAL "${VORN_CLI_BUILDER_CXX_FLAGS}")
   unset(VORN_CLI_OPTIMISED CACHE)
+  unset(VORN_CLI_CXX_ASSERTIONS CACHE)
   set(VORN_CLI_OPTIMISED_FLAGS "${VORN_CLI_BUILDER_CXX_FLAGS}" CACHE INTERNAL "")
 endif()
 set(CMAKE_TRY_COMPILE_CONFIGURATION "${CMAKE_BUILD_TYPE}")
@@ -42,6 +43,17 @@ check_cxx_source_compiles([[
 #endif
 int main() { return 0; }
 ]] VORN_CLI_OPTIMISED)
+# Whether the builder turned on the C++ library's assertions (-D_GLIBCXX_ASSERTIONS, as Fedora
+# does): their failure report is the library's own, and it links the library's exception
+# machinery, which the launcher otherwise leaves out. The builder's choice stands; the test that
+# the static launcher carries none of that machinery is then skipped, saying why.
+check_cxx_source_compiles([[
+#include <cstddef>
+#ifndef _GLIBCXX_ASSERTIONS
+#error the C++ library's assertions are off
+#endif
+int main() { return 0; }
+]] VORN_CLI_CXX_ASSERTIONS)
 unset(CMAKE_REQUIRED_QUIET)
 unset(CMAKE_TRY_COMPILE_CONFIGURATION)
 if(NOT VORN_CLI_OPTIMISED)

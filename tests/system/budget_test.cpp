@@ -152,6 +152,11 @@ TEST(Budget, TheStaticLauncherCarriesNoExceptionMachinery) {
     if (!LAUNCHER_STATIC) {
         GTEST_SKIP() << "a dynamic launcher shares the C++ library instead of carrying it";
     }
+    if (LAUNCHER_CXX_ASSERTIONS) {
+        GTEST_SKIP() << "built with the C++ library's assertions (-D_GLIBCXX_ASSERTIONS), whose "
+                        "failure report links the library's exception machinery, as the builder "
+                        "asked";
+    }
     // One checked call of the C++ library (string_view::substr, say) links its whole exception
     // support and demangler: a fifth more binary.
     const std::string symbols = output_of("nm " + shell_word(LAUNCHER_PATH) + " 2>&1");
