@@ -188,24 +188,12 @@ TEST_P(Emulated, ArgumentsThatFitTheLauncherButNotTheTargetEndInTheE2bigLine) {
     // launcher still start then do not fit the target.
     EmulatedInstallation installation(architecture());
     copy_executable(architecture().launcher(), installation.directory() / "c");
-    const auto start_with = [&](std::size_t size) {
-        Start start = emulated("./c");
-        start.arguments[0] = "q";
-        start.working_directory = installation.directory();
-        for (std::size_t left = size; left > 0; left -= std::min<std::size_t>(left, 65536)) {
-            start.arguments.push_back(std::string(std::min<std::size_t>(left, 65536), 'a'));
-        }
-        start.environment = std::vector<std::string>{};
-        start.limits = {{RLIMIT_STACK, rlimit{8 << 20, 8 << 20}}};
-        return run(start);
-    };
-    std::size_t fits = 1, too_large = 4 << 20;
-    while (too_large - fits > 1) {
-        const std::size_t middle = (fits + too_large) / 2;
-        (start_with(middle).exec_error == E2BIG ? too_large : fits) = middle;
-    }
+    Start start = emulated("./c");
+    start.arguments[0] = "q";
+    start.working_directory = installation.directory();
+    const std::size_t fits = largest_arguments_that_fit(start);
     fs::remove(installation.directory() / "report");
-    const End end = start_with(fits);
+    const End end = run(with_arguments_of_size(start, fits));
     EXPECT_EQ(end.exit_status, 126) << "arguments of " << fits << " bytes";
     EXPECT_EQ(end.standard_error, os_error_line(E2BIG));
     EXPECT_FALSE(installation.target_ran());

@@ -67,24 +67,9 @@ TEST(FailureLine, CarriesE2bigWhenTheTargetsArgumentsDoNotFit) {
     // The target's argument vector is the launcher's with a longer argv[0], its full path. Find
     // the largest argument with which the launcher itself still starts: the target then cannot.
     Installation installation;
-    // The arguments come in pieces, since no single one may exceed 128 KiB, and the stack
-    // limit, which sets the kernel's limit, is fixed at 8 MiB.
-    const auto start_with = [&](std::size_t size) {
-        Start start = launch(installation);
-        start.arguments = {std::string(1, 'v')};
-        for (std::size_t left = size; left > 0; left -= std::min<std::size_t>(left, 65536)) {
-            start.arguments.push_back(std::string(std::min<std::size_t>(left, 65536), 'a'));
-        }
-        start.environment = std::vector<std::string>{};
-        start.limits = {{RLIMIT_STACK, rlimit{8 << 20, 8 << 20}}};
-        return run(start);
-    };
-    std::size_t fits = 1, too_large = 4 << 20;
-    while (too_large - fits > 1) {
-        const std::size_t middle = (fits + too_large) / 2;
-        (start_with(middle).exec_error == E2BIG ? too_large : fits) = middle;
-    }
-    const End end = start_with(fits);
+    Start start = launch(installation);
+    start.arguments = {std::string(1, 'v')};
+    const End end = run(with_arguments_of_size(start, largest_arguments_that_fit(start)));
     EXPECT_EQ(end.exit_status, 126);
     EXPECT_EQ(end.standard_error, os_error_line(E2BIG));
 }

@@ -203,7 +203,6 @@ std::uint64_t signal_bit(int signal) {
 }
 
 std::optional<Diagnostic> parse_diagnostic(const std::string& text, Closing closing) {
-
     const std::string header = "\nvorn-cli: internal failure in thread 'main' at ";
     const std::string_view closing_line = closing == Closing::hint ? CLOSING_LINE : "";
     if (!text.starts_with(header) || !text.ends_with(closing_line) ||
@@ -657,6 +656,26 @@ End run(const Start& start) {
     close(captured_error);
     close(captured_output);
     return end;
+}
+
+Start with_arguments_of_size(Start start, std::size_t size) {
+    constexpr std::size_t PIECE = 64 * 1024;
+    for (std::size_t left = size; left > 0; left -= std::min(left, PIECE)) {
+        start.arguments.push_back(std::string(std::min(left, PIECE), 'a'));
+    }
+    start.environment = std::vector<std::string>{};
+    start.limits = {{RLIMIT_STACK, rlimit{8 << 20, 8 << 20}}};
+    return start;
+}
+
+std::size_t largest_arguments_that_fit(const Start& start) {
+    std::size_t fits = 1, too_large = 4 << 20;
+    while (too_large - fits > 1) {
+        const std::size_t middle = (fits + too_large) / 2;
+        (run(with_arguments_of_size(start, middle)).exec_error == E2BIG ? too_large : fits) =
+            middle;
+    }
+    return fits;
 }
 
 Traced trace(Start start, const std::vector<std::string>& options) {

@@ -144,6 +144,15 @@ struct End {
 
 End run(const Start& start);
 
+// `start` with `size` bytes of arguments added, an empty environment and the stack limit fixed at
+// 8 MiB, which sets the kernel's limit on arguments. The bytes come in arguments of 64 KiB at
+// most, since no single one may exceed 128 KiB.
+Start with_arguments_of_size(Start start, std::size_t size);
+
+// The largest size of arguments that `with_arguments_of_size` may add to `start` before the
+// kernel refuses to execute it with E2BIG, found by bisection.
+std::size_t largest_arguments_that_fit(const Start& start);
+
 // One system call as strace printed it, with strings as \x escapes.
 struct Call {
     std::string name;
