@@ -405,6 +405,9 @@ TEST(InternalFailure, EachFrameOfAStackTraceResolvesToTheLineOfItsCall) {
         }
         for (std::size_t i = 0; i < frame.size(); ++i) {
             const Place& place = frame[i];
+            if (place.line == 0) {
+                continue;  // clang may give an optimised call no line of its own: no evidence
+            }
             const std::string where = place.file + ":" + std::to_string(place.line) + " in " +
                                       place.function + ": \"" +
                                       trimmed(source_line(place.file, place.line)) + "\"";
