@@ -374,6 +374,16 @@ TEST_P(Emulated, TheBinaryCheckOfARefusedFileReadsBytes) {
     } cases[] = {
         {"a binary for another machine", probe_for_another_machine(), true},
         {"a binary cut short in its header", probe_cut_to(40), true},
+        // The ELF magic alone marks a binary, with no NUL to give it away.
+        {"the ELF magic alone",
+         "\x7f"
+         "ELF",
+         true},
+        {"the ELF magic, a line feed and a command",
+         "\x7f"
+         "ELF\n" +
+             script,
+         true},
         {"a NUL before the first line feed", std::string("ab\0cd\n", 6) + script, true},
         {"a script without an interpreter line", script, false},
         {"a NUL after the first line feed", script + std::string("\0", 1), false},
@@ -471,6 +481,12 @@ TEST_P(Emulated, FaultsInjectedIntoTheHostCallsEndAsIntended) {
                     << row.injection << ": descriptor " << fd << " not repaired";
             }
         }
+        // The launcher's poll reaches the host as ppoll: one, and one more after an
+        // interruption, which a fallback to fcntl would not make.
+        const std::string injection = row.injection;
+        EXPECT_EQ(calls_named(launcher_calls(traced), "ppoll").size(),
+                  injection.starts_with("ppoll:error=EINTR") ? 2u : 1u)
+            << row.injection;
     }
 }
 
