@@ -46,6 +46,7 @@ std::vector<std::string> calls_to_the_hand_over(const Traced& traced) {
     });
     std::vector<std::string> names;
     if (call == traced.calls.end()) {
+        ADD_FAILURE() << "no execve of " << own_exec << " in the trace";
         return names;
     }
     for (++call; call != traced.calls.end(); ++call) {
@@ -119,7 +120,8 @@ TEST(Budget, ASuccessfulEarlyLaunchRunsFewerThanAThousandInstructions) {
                         "tens of thousands of instructions: the budget is the early start's";
     }
     // Unlike the failure path's, measured against a baseline built alike, this figure is
-    // absolute: GCC at -O2 runs the road in 969 instructions, clang at -O2 in 1,076.
+    // absolute: GCC at the presets' -O3 runs the road in 973 instructions with 50 variables,
+    // clang at -O2 in about 1,080.
     if (!LAUNCHER_AT_BUDGET_LEVEL) {
         GTEST_SKIP() << "this launcher was compiled by " << LAUNCHER_COMPILED_WITH
                      << ": the budget is set for GCC at -O2 and above, the level of the "
