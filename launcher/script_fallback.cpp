@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string_view>
 
 #include "coverage.hpp"
@@ -20,8 +21,11 @@ constexpr std::string_view ELF_MAGIC =
     "\x7f"
     "ELF";
 
+// Byte by byte: string_view's starts_with goes through substr, whose range check names the C++
+// library's exception machinery, which a link with link-time optimisation then pulls in.
 bool starts_like_elf(std::string_view start) {
-    return !start.empty() && (start.starts_with(ELF_MAGIC) || ELF_MAGIC.starts_with(start));
+    const std::size_t count = start.size() < ELF_MAGIC.size() ? start.size() : ELF_MAGIC.size();
+    return count > 0 && std::memcmp(start.data(), ELF_MAGIC.data(), count) == 0;
 }
 
 bool nul_before_line_feed(std::string_view start) {
