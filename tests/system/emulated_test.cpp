@@ -285,11 +285,7 @@ TEST_P(Emulated, UnusableStandardDescriptorsAreOpenedOnDevNullAndTheRestDuplicat
         const End end = run(start);
         ASSERT_EQ(end.exit_status, 0) << setup << ": " << end.standard_error;
         const Report report = installation.report();
-        std::vector<int> held;
-        for (const auto& [fd, descriptor] : report.descriptors) {
-            held.push_back(fd);
-        }
-        EXPECT_EQ(held, (std::vector<int>{0, 1, 2})) << setup;
+        EXPECT_EQ(descriptor_numbers(report), (std::vector<int>{0, 1, 2})) << setup;
         for (int fd = 0; fd <= 2; ++fd) {
             const bool repaired = std::count(row.closed.begin(), row.closed.end(), fd) > 0 ||
                                   std::count(row.o_path.begin(), row.o_path.end(), fd) > 0;

@@ -415,6 +415,14 @@ void write_executable(const fs::path& path, const std::string& bytes) {
     fs::permissions(path, fs::perms::owner_all);
 }
 
+std::vector<int> descriptor_numbers(const Report& report) {
+    std::vector<int> numbers;
+    for (const auto& [fd, descriptor] : report.descriptors) {
+        numbers.push_back(fd);
+    }
+    return numbers;
+}
+
 bool on_dev_null_read_write(const Report& report, int fd) {
     if (!report.descriptors.contains(fd)) {
         return false;

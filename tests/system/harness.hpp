@@ -40,6 +40,9 @@ struct Report {
 // exec: what the launcher opens in place of a closed standard descriptor.
 bool on_dev_null_read_write(const Report& report, int fd);
 
+// The numbers of the descriptors the probe found open, in ascending order.
+std::vector<int> descriptor_numbers(const Report& report);
+
 // A fresh directory holding the launcher as "vorn-cli" and the probe as "vorn", removed at the
 // end of the test.
 class Installation {

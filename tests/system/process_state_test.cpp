@@ -144,11 +144,7 @@ TEST(StandardDescriptors, ARepairLandsOnTheDescriptorItRepairs) {
         const End end = run(start);
         ASSERT_EQ(end.exit_status, 0) << setup << ": " << end.standard_error;
         const Report report = installation.report();
-        std::vector<int> held;
-        for (const auto& [fd, descriptor] : report.descriptors) {
-            held.push_back(fd);
-        }
-        EXPECT_EQ(held, (std::vector<int>{0, 1, 2})) << setup;
+        EXPECT_EQ(descriptor_numbers(report), (std::vector<int>{0, 1, 2})) << setup;
         std::vector<int> repaired = row.o_path;
         repaired.insert(repaired.end(), row.closed.begin(), row.closed.end());
         for (int fd = 0; fd <= 2; ++fd) {
@@ -185,11 +181,7 @@ TEST(StandardDescriptors, PipesWithTheirOtherEndGoneReachTheTargetUntouched) {
     close(output[1]);
     ASSERT_EQ(traced.end.exit_status, 0) << traced.end.standard_error;
     const Report report = installation.report();
-    std::vector<int> held;
-    for (const auto& [fd, descriptor] : report.descriptors) {
-        held.push_back(fd);
-    }
-    EXPECT_EQ(held, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(descriptor_numbers(report), (std::vector<int>{0, 1, 2}));
     ASSERT_TRUE(report.descriptors.contains(0) && report.descriptors.contains(1));
     EXPECT_EQ(report.descriptors.at(0).target, input_name);
     EXPECT_EQ(report.descriptors.at(0).status_flags & O_ACCMODE, O_RDONLY);
