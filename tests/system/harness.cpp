@@ -181,6 +181,32 @@ Call parse_call(const std::string& line) {
             line.substr(equals + 3)};
 }
 
+// The lines of strace's log, one a call. Under -f, a call that another thread's call interrupts
+// is split in two lines, "PID name(arguments <unfinished ...>" and later "PID <... name
+// resumed>rest": joined again here, where the call began. (qemu runs threads of its own.)
+std::vector<std::string> joined_calls(const std::string& log) {
+    const std::string unfinished = " <unfinished ...>";
+    std::vector<std::string> lines;
+    std::map<std::string, std::size_t> begun;  // by pid: the line of its unfinished call
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        const std::string pid = line.substr(0, line.find(' '));
+        const std::size_t rest = line.find_first_not_of(' ', pid.size());
+        const std::size_t resumed = line.find(" resumed>");
+        if (line.ends_with(unfinished)) {
+            begun[pid] = lines.size();
+            lines.push_back(line.substr(0, line.size() - unfinished.size()));
+        } else if (rest != std::string::npos && line.compare(rest, 5, "<... ") == 0 &&
+                   resumed != std::string::npos && begun.contains(pid)) {
+            lines[begun[pid]] += line.substr(resumed + 9);
+            begun.erase(pid);
+        } else {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
 }  // namespace
 
 std::string failure_line(const std::string& error_text) {
@@ -738,8 +764,7 @@ Traced trace(Start start, const std::vector<std::string>& options) {
     start.arguments = arguments;
     start.search_path = false;
     traced.end = run(start);
-    std::istringstream lines(read_file(log_name));
-    for (std::string line; std::getline(lines, line);) {
+    for (const std::string& line : joined_calls(read_file(log_name))) {
         traced.calls.push_back(parse_call(line));
     }
     fs::remove(log_name);
