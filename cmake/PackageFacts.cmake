@@ -1,7 +1,7 @@
 # What every package says about vorn-cli, read from where the Debian packaging keeps it, so that
 # each fact is written once: the version and the changelog in debian/changelog, the summary, the
 # description and the maintainer in debian/control, the licence in debian/copyright. The build,
-# CPack's packages and the RPM spec of the source tarball all take them from here.
+# CPack's packages and the RPM build recipe of the source tarball all take them from here.
 #
 # vorn_read_package_facts(SOURCE_DIRECTORY) sets, in the caller's scope:
 #   VORN_CLI_PACKAGE_VERSION       0.1.0: the upstream version of the newest changelog entry
@@ -10,7 +10,7 @@
 #   VORN_CLI_PACKAGE_MAINTAINER    the source package's Maintainer
 #   VORN_CLI_PACKAGE_LICENSE       the licence of the launcher as a whole, as an SPDX expression
 #   VORN_CLI_RPM_RELEASE           the RPM packages' release of that version
-#   VORN_CLI_RPM_CHANGELOG         the changelog in the form of an RPM spec's %changelog
+#   VORN_CLI_RPM_CHANGELOG         the changelog in the form of an RPM recipe's %changelog
 # Included by CMakeLists.txt before project(), and by cmake/SourceTarball.cmake in script mode.
 
 # Debian's short licence names in debian/copyright and their SPDX identifiers.

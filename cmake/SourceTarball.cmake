@@ -1,8 +1,8 @@
 # cmake [-DOUTPUT_DIRECTORY=DIR] -P cmake/SourceTarball.cmake
-# The release source tarball of the commit checked out, vorn-cli-VERSION.tar.gz, and the RPM
-# spec that builds from it, vorn-cli.spec, written into DIR (the current directory by default).
-# The tarball holds the committed sources under vorn-cli-VERSION/, the spec among them, so that
-# `rpmbuild -ta` builds from it alone; a distribution takes it as its upstream tarball as it is.
+# The release source tarball of the commit checked out, vorn-cli-VERSION.tar.gz, written into DIR
+# (the current directory by default). It holds the committed sources under vorn-cli-VERSION/ and
+# the RPM build recipe filled in from packaging/vorn-cli.rpm.in, so that `rpmbuild -ta` builds
+# from it alone; a distribution takes it as its upstream tarball as it is.
 # git gives every entry the commit's time and the usual modes, and gzip -n records no time of its
 # own: two clones of one commit make the same bytes. Changes not committed are not in it.
 cmake_minimum_required(VERSION 3.25)
@@ -22,12 +22,14 @@ if(NOT GIT OR NOT EXISTS "${source}/.git")
 endif()
 
 set(name vorn-cli-${VORN_CLI_PACKAGE_VERSION})
-configure_file(${source}/packaging/vorn-cli.spec.in ${output}/vorn-cli.spec @ONLY)
-file(READ ${output}/vorn-cli.spec spec)
+file(READ ${source}/packaging/vorn-cli.rpm.in template)
+string(CONFIGURE "${template}" recipe @ONLY)
+# The recipe's name ends as rpmbuild -ta looks for it in a tarball.
+set(recipe_name vorn-cli.spec)
 execute_process(
   COMMAND ${GIT} -C ${source} -c tar.umask=022 archive --format=tar --prefix=${name}/
-          "--add-virtual-file=${name}/vorn-cli.spec:${spec}" HEAD
+          "--add-virtual-file=${name}/${recipe_name}:${recipe}" HEAD
   COMMAND ${GZIP} -9n
   OUTPUT_FILE ${output}/${name}.tar.gz
   COMMAND_ERROR_IS_FATAL ANY)
-message(STATUS "${output}/${name}.tar.gz and ${output}/vorn-cli.spec")
+message(STATUS "${output}/${name}.tar.gz")
