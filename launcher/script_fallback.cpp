@@ -42,23 +42,23 @@ bool nul_before_line_feed(std::string_view start) {
 
 }  // namespace
 
-Kind kind_of(const char* path) {
+bool is_script(const char* path) {
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        return Kind::unreadable;
+        return false;
     }
     char bytes[EXAMINED_BYTES];
     const ssize_t count = read(fd, bytes, sizeof bytes);
     close(fd);
     if (count < 0) {
-        return Kind::unreadable;
+        return false;
     }
     const std::string_view start(bytes, static_cast<std::size_t>(count));
-    return starts_like_elf(start) || nul_before_line_feed(start) ? Kind::binary : Kind::script;
+    return !starts_like_elf(start) && !nul_before_line_feed(start);
 }
 
 Error run_as_script(const char* target, char** vector) {
-    if (kind_of(target) != Kind::script) {
+    if (!is_script(target)) {
         return OsError{ENOEXEC};
     }
     flush_coverage();

@@ -7,15 +7,10 @@
 
 namespace vorn {
 
-// What the first bytes of a refused file make of it.
-enum class Kind {
-    script,      // text the shell may run
-    binary,      // a NUL byte before the first line feed, the rule shells use, or the ELF magic
-    unreadable,  // the file cannot be read: the shell could not read it either
-};
-
-// Looks at the first bytes of the file at `path`.
-Kind kind_of(const char* path);
+// Whether a refused file is a script the shell may run: it can be read (the shell could not read
+// it otherwise), and its first bytes hold neither the ELF magic nor a NUL byte before the first
+// line feed, the rule shells use for a binary.
+bool is_script(const char* path);
 
 // Runs the target through execvp, which hands a file refused with ENOEXEC to /bin/sh, if it is a
 // script; otherwise the kernel's refusal stands. Returns only on failure.
