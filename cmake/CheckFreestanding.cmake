@@ -41,7 +41,6 @@ function(refuse_intermediate_code)
              "is linked: the road's files must be compiled with -fno-lto")
     endif()
   endforeach()
-  lines_of("${OBJDUMP};-h" sections)
   foreach(line IN LISTS sections)
     if(line MATCHES "^ *[0-9]+ \\.gnu\\.lto_")
       refuse("its objects carry GCC's link-time optimisation code (.gnu.lto_ sections), "
@@ -102,6 +101,9 @@ function(referrers_of symbol disassembly result)
   set(${result} "${referrers}" PARENT_SCOPE)
 endfunction()
 
+# The objects' sections, read once: for intermediate code here, for what needs a started C
+# library below.
+lines_of("${OBJDUMP};-h" sections)
 refuse_intermediate_code()
 
 symbols_of("-C;--undefined-only" undefined)
@@ -130,7 +132,6 @@ if(needed)
   fail("${text}")
 endif()
 
-lines_of("${OBJDUMP};-h" sections)
 foreach(line IN LISTS sections)
   if(line MATCHES "^ *[0-9]+ (\\.tdata|\\.tbss)[ .]")
     fail("a ${CMAKE_MATCH_1} section (thread-local storage)")
