@@ -39,39 +39,35 @@ std::vector<std::string> own_path_reads(const std::vector<Call>& calls) {
 }
 
 TEST(Location, TheTargetLiesBesideTheLaunchersOwnFile) {
+    // Neither the directory's name nor the launcher's own matters; only the piece ".." itself
+    // and the name "vorn" itself are special, and names that only look like them launch.
     const struct {
         const char* description;
         std::string subdirectory;
+        std::string name;
     } cases[] = {
-        {"a blank in a directory name", "my dir"},
-        {"a byte valid in no encoding", "\xff"},
-        {"parentheses and dots", "(x).d..."},
+        {"a blank in a directory name", "my dir", "vorn-cli"},
+        {"a byte valid in no encoding", "\xff", "vorn-cli"},
+        {"parentheses and dots", "(x).d...", "vorn-cli"},
+        {"a name beginning with ..", "sub", "..cli"},
+        {"three dots", "sub", "..."},
+        {"a dot and vorn", "sub", ".vorn"},
+        {"four letters other than vorn", "sub", "horn"},
+        {"vorn and more", "sub", "vornx"},
+        {"less than vorn", "sub", "vor"},
+        {"one letter", "sub", "x"},
     };
     for (const auto& row : cases) {
         Installation installation;
-        const fs::path launcher = installation.directory() / row.subdirectory / "vorn-cli";
-        installation.install_at(launcher);
-        Start start = launch(installation);
-        start.program = launcher;
-        ASSERT_EQ(run(start).exit_status, 0) << row.description;
-        // The probe writes its report beside itself: it ran from the subdirectory.
-        std::error_code unused;
-        EXPECT_TRUE(fs::exists(launcher.parent_path() / "report", unused)) << row.description;
-    }
-}
-
-TEST(Location, LauncherFileNamesThatOnlyLookSpecialLaunchTheVornBesideThem) {
-    // Only the piece ".." itself and the name "vorn" itself are special.
-    for (const char* name : {"..cli", "...", ".vorn", "horn", "vorn-cli", "vornx", "vor", "x"}) {
-        Installation installation;
-        const fs::path launcher = installation.directory() / "sub" / name;
+        const fs::path launcher = installation.directory() / row.subdirectory / row.name;
         installation.install_at(launcher);
         Start start = launch(installation, {"a"});
         start.program = launcher;
         const End end = run(start);
-        ASSERT_EQ(end.exit_status, 0) << name << ": " << end.standard_error;
+        ASSERT_EQ(end.exit_status, 0) << row.description << ": " << end.standard_error;
+        // The probe writes its report beside itself: it ran from the subdirectory.
         std::error_code unused;
-        ASSERT_TRUE(fs::exists(launcher.parent_path() / "report", unused)) << name;
+        EXPECT_TRUE(fs::exists(launcher.parent_path() / "report", unused)) << row.description;
     }
 }
 
