@@ -1,6 +1,8 @@
 // Where the launcher looks for vorn, and what reading its own path costs.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/syscall.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -69,6 +71,51 @@ TEST(Location, TheTargetLiesBesideTheLaunchersOwnFile) {
         std::error_code unused;
         EXPECT_TRUE(fs::exists(launcher.parent_path() / "report", unused)) << row.description;
     }
+}
+
+TEST(Location, AVornThatLinksElsewhereIsExecutedByTheLinksPath) {
+    // The link is not resolved: the target's argv[0] names the vorn beside the launcher, and the
+    // program it leads to runs.
+    const struct {
+        const char* description;
+        bool relative;
+    } cases[] = {
+        {"an absolute link", false},
+        {"a relative link", true},
+    };
+    for (const auto& row : cases) {
+        Installation installation;
+        Installation elsewhere;
+        fs::remove(installation.target());
+        fs::create_symlink(row.relative ? fs::relative(elsewhere.target(), installation.directory())
+                                        : elsewhere.target(),
+                           installation.target());
+        const End end = run(launch(installation, {"x"}));
+        ASSERT_EQ(end.exit_status, 0) << row.description << ": " << end.standard_error;
+        // The probe writes its report beside its own file, where the link leads.
+        EXPECT_FALSE(installation.target_ran()) << row.description;
+        EXPECT_EQ(elsewhere.report().arguments, target_arguments(installation, {"x"}))
+            << row.description;
+    }
+}
+
+TEST(Location, ALauncherDeletedWhileItRunsLaunchesTheVornBesideWhereItWas) {
+    // Started through a descriptor of its file after the file is gone, as a program that holds
+    // it open might: its own path then ends in " (deleted)".
+    constexpr int HELD = 9;
+    Installation installation;
+    Start start = launch(installation, {"x"});
+    start.program = "/proc/self/fd/" + std::to_string(HELD);
+    start.prepare = [launcher = installation.launcher()] {
+        const int fd = open(launcher.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || dup3(fd, HELD, O_CLOEXEC) < 0 || unlink(launcher.c_str()) != 0) {
+            _exit(125);
+        }
+    };
+    const End end = run(start);
+    ASSERT_EQ(end.exit_status, 0) << end.standard_error;
+    EXPECT_FALSE(fs::exists(installation.launcher()));
+    EXPECT_EQ(installation.report().arguments, target_arguments(installation, {"x"}));
 }
 
 TEST(Location, AnOwnPathThatIsNotAbsoluteIsRefusedAndNothingRuns) {
