@@ -20,6 +20,10 @@ using namespace std::string_literals;
 // The launcher looks at no more than this many bytes of the target.
 constexpr std::size_t BYTES_LOOKED_AT = 80;
 
+constexpr std::string_view ELF_MAGIC =
+    "\x7f"
+    "ELF";
+
 struct Binary {
     const char* description;
     std::string bytes;
@@ -135,28 +139,34 @@ TEST(ExecFormat, ARefusedFileTheUserMayNotReadEndsWithTheEnoexecLine) {
 }
 
 TEST(ExecFormat, AShellThatCannotBeExecutedGivesItsOwnError) {
-    if (!mount_namespaces_available()) {
-        GTEST_SKIP() << "no mount namespace here: unsharing needs CAP_SYS_ADMIN";
-    }
     Installation installation;
     write_executable(installation.target(), "touch \"${0%/*}/report\"\n");
     const fs::path not_executable = installation.directory() / "not-executable";
     std::ofstream(not_executable) << "exit 0\n";
     fs::permissions(not_executable, fs::perms::owner_read | fs::perms::owner_write);
-    Start start = launch(installation);
     // /bin/sh, in a mount namespace of the launcher's own, is a file that may not be executed.
-    start.prepare = [shell = not_executable.string()] {
-        if (unshare(CLONE_NEWNS) != 0 ||
-            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount(shell.c_str(), "/bin/sh", nullptr, MS_BIND, nullptr) != 0) {
-            _exit(125);
-        }
+    const std::function<void()> replace_the_shell = [shell = not_executable.string()] {
+        in_private_mounts(
+            [&] { return mount(shell.c_str(), "/bin/sh", nullptr, MS_BIND, nullptr) == 0; });
     };
+    if (!prepares_here(replace_the_shell)) {
+        GTEST_SKIP() << "/bin/sh cannot be replaced here: neither a mount namespace nor a user "
+                        "namespace can be made";
+    }
+    Start start = launch(installation);
+    start.prepare = replace_the_shell;
     const End end = run(start);
     ASSERT_NE(end.exit_status, 125) << "/bin/sh could not be replaced";
     EXPECT_EQ(end.exit_status, 126);
     EXPECT_EQ(end.standard_error, os_error_line(EACCES));
     EXPECT_FALSE(installation.target_ran());
+}
+
+std::string first_line(const fs::path& file) {
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    return line;
 }
 
 struct Script {
@@ -186,7 +196,20 @@ TEST(ExecFormat, AFileThatIsNoBinaryRunsThroughTheShell) {
         {"a NUL just after the bytes looked at, then a line feed",
          SHORT + " #" + std::string(BYTES_LOOKED_AT - SHORT.size() - 2, 'x') + '\0' + "\n", "|a b"},
     };
-    for (const Script& row : cases) {
+    std::vector<Script> rows(std::begin(cases), std::end(cases));
+    // Files that begin like the ELF magic but for one byte are no binary: the shell runs the
+    // first line as a command it cannot find, quietly, then the rest.
+    std::vector<std::string> near_misses;
+    for (std::size_t at = 0; at < ELF_MAGIC.size(); ++at) {
+        std::string bytes(ELF_MAGIC);
+        bytes[at] = static_cast<char>(bytes[at] + 1);
+        near_misses.push_back("the ELF magic with byte " + std::to_string(at) + " off by one");
+        rows.push_back({"", bytes + " 2>/dev/null\n" + SHORT + "\n", "|a b"});
+    }
+    for (std::size_t i = 0; i < near_misses.size(); ++i) {
+        rows[std::size(cases) + i].description = near_misses[i].c_str();
+    }
+    for (const Script& row : rows) {
         Installation installation;
         write_executable(installation.target(), row.bytes);
         const End end = run(launch(installation, {"a b"}));
@@ -195,12 +218,18 @@ TEST(ExecFormat, AFileThatIsNoBinaryRunsThroughTheShell) {
         if (row.report.empty()) {
             continue;  // an empty script does nothing, successfully
         }
-        std::ifstream report(installation.directory() / "report");
-        std::string line;
-        std::getline(report, line);
+        const std::string line = first_line(installation.directory() / "report");
+        EXPECT_TRUE(line.starts_with(installation.target().string() + row.report))
+            << row.description << ": " << line;
         // The descriptors the shell found open above 2 come last: none may be left over from the
-        // launcher's look at the file.
-        EXPECT_EQ(line, installation.target().string() + row.report) << row.description;
+        // launcher's look at the file. The shell run directly with the same arguments finds
+        // those that are the shell's own, such as a preloaded library's (libfaketime's 3).
+        fs::remove(installation.directory() / "report");
+        Start direct;
+        direct.program = "/bin/sh";
+        direct.arguments = {"/bin/sh", installation.target().string(), "a b"};
+        ASSERT_EQ(run(direct).exit_status, 0) << row.description;
+        EXPECT_EQ(line, first_line(installation.directory() / "report")) << row.description;
     }
 }
 
