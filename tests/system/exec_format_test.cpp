@@ -102,16 +102,18 @@ TEST(ExecFormat, ABinaryTheKernelRefusesEndsWithTheEnoexecLine) {
 }
 
 // For Start::prepare: the process and what it executes lose the capabilities that let root
-// read any file, so that a file of another user's with mode 0711 may be executed, not read.
-void without_reading_others_files() {
+// read any file, so that a file of mode 0111 may be executed, not read, by its owner too. A user
+// without them has nothing to lose.
+void without_reading_unreadable_files() {
+    if (geteuid() != 0) {
+        return;
+    }
     for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
         if (prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) != 0) {
             _exit(125);
         }
     }
 }
-
-constexpr uid_t NOBODY = 65534;
 
 TEST(ExecFormat, ARefusedFileTheUserMayNotReadEndsWithTheEnoexecLine) {
     // The shell could not read it either; the kernel's refusal is the answer, not the failed
@@ -123,13 +125,10 @@ TEST(ExecFormat, ARefusedFileTheUserMayNotReadEndsWithTheEnoexecLine) {
     for (const Binary& row : cases) {
         Installation installation;
         write_executable(installation.target(), row.bytes);
-        if (chown(installation.target().c_str(), NOBODY, NOBODY) != 0) {
-            GTEST_SKIP() << "giving the target to another user needs root (CAP_CHOWN)";
-        }
         fs::permissions(installation.target(),
-                        fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+                        fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec);
         Start start = launch(installation, {"a"});
-        start.prepare = without_reading_others_files;
+        start.prepare = without_reading_unreadable_files;
         const End end = run(start);
         ASSERT_NE(end.exit_status, 125) << "the capabilities could not be dropped";
         EXPECT_EQ(end.exit_status, 126) << row.description;
