@@ -233,6 +233,13 @@ TEST(Location, AnOwnPathTooLongForTheRoadsBufferIsReadOnTheHeap) {
          {"8192"},
          failure_line("no /proc/self/exe available. Is /proc mounted?"),
          0},
+        // A filter that refuses with no error number makes the call return 0 unmade.
+        {"the heap's first read empty",
+         false,
+         Refusal{SYS_readlink, 0, std::nullopt, 8192},
+         {"8192"},
+         failure_line("/proc/self/exe gives no absolute path"),
+         0},
         {"no vorn there",
          false,
          std::nullopt,
