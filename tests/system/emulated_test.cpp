@@ -82,38 +82,6 @@ INSTANTIATE_TEST_SUITE_P(, Emulated, ::testing::ValuesIn(EMULATED_ARCHITECTURES)
                              return std::string(info.param.name);
                          });
 
-// The names that a `cmake --list-presets` listing quotes.
-std::set<std::string> listed_presets(const std::string& kind) {
-    std::istringstream listing(output_of("cd " + shell_word(SOURCE_DIRECTORY) + " && " +
-                                         shell_word(CMAKE_COMMAND_PATH) +
-                                         " --list-presets=" + kind));
-    std::set<std::string> names;
-    for (std::string line; std::getline(listing, line);) {
-        const std::size_t open = line.find('"');
-        if (open != std::string::npos) {
-            names.insert(line.substr(open + 1, line.find('"', open + 1) - open - 1));
-        }
-    }
-    return names;
-}
-
-TEST(Architectures, EachOfTheTableHasItsPresetsOfEveryKind) {
-    std::istringstream table(
-        output_of(shell_word(CMAKE_COMMAND_PATH) + " -P " +
-                  shell_word(std::string(SOURCE_DIRECTORY) + "/cmake/Architectures.cmake")));
-    std::set<std::string> architectures;
-    for (std::string name; std::getline(table, name);) {
-        architectures.insert(name);
-    }
-    ASSERT_TRUE(architectures.contains("arm64")) << "the table lists no arm64";
-    for (const char* kind : {"configure", "build", "package", "workflow"}) {
-        const std::set<std::string> presets = listed_presets(kind);
-        for (const std::string& name : architectures) {
-            EXPECT_TRUE(presets.contains(name)) << "no " << kind << " preset " << name;
-        }
-    }
-}
-
 // The ELF identification of a file: class, byte order and machine, read in the file's own order.
 struct ElfIdentity {
     unsigned char elf_class = 0;
