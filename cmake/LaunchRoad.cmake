@@ -29,8 +29,11 @@ set(VORN_ROAD_OPTIONS -ffreestanding -fno-stack-protector -fno-exceptions -fno-r
     $<$<CXX_COMPILER_ID:GNU>:-fno-tree-loop-distribute-patterns>)
 
 # The command that fails when the road's objects need anything the C library would have to
-# provide; the one name they may use is the C library's entry point, which they hand over to.
-function(vorn_freestanding_check_command objects script result)
-  set(${result} ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DOBJDUMP=${CMAKE_OBJDUMP} -DALLOWED=_start
-      "-DOBJECTS=${objects}" -P ${script} PARENT_SCOPE)
+# provide, linking them on their own into `linked` as the launcher is linked (a static PIE
+# where VORN_CLI_PIE is on); the one outside name they may use is the C library's entry point,
+# which they hand over to.
+function(vorn_freestanding_check_command objects linked script result)
+  set(${result} ${CMAKE_COMMAND} -DCOMPILER=${CMAKE_CXX_COMPILER} -DPIE=$<BOOL:${VORN_CLI_PIE}>
+      -DNM=${CMAKE_NM} -DOBJDUMP=${CMAKE_OBJDUMP} -DENTRY=vorn_entry -DALLOWED=_start
+      -DOUTPUT=${linked} "-DOBJECTS=${objects}" -P ${script} PARENT_SCOPE)
 endfunction()
