@@ -115,15 +115,32 @@ function(check_linked)
   endforeach()
 
   # The thread pointer is not set before the C library starts: any access through it (a
-  # thread-local variable, the stack protector's canary) reads from address zero.
+  # thread-local variable, the stack protector's canary) reads from address zero. Each
+  # architecture reaches it its own way, as objdump spells the instruction's operands.
   lines_of(disassembly ${OBJDUMP} -C -d --no-show-raw-insn ${OUTPUT})
+  set(thread_pointer "%fs:|%gs:")                            # x86_64, i386
+  if(disassembly MATCHES "file format elf64-littleaarch64")
+    set(thread_pointer "tpidr(ro)?_el0")
+  elseif(disassembly MATCHES "file format elf32-(little|big)arm")
+    set(thread_pointer "cr13, cr0, \\{[23]\\}")                # TPIDRURW, TPIDRURO
+  elseif(disassembly MATCHES "file format elf64-(trad)?(little|big)mips")
+    set(thread_pointer "^rdhwr\t[^,]+,\\$29")
+  elseif(disassembly MATCHES "file format elf64-powerpc")
+    set(thread_pointer "[\t,(]r13([,)]|$)")
+  elseif(disassembly MATCHES "file format elf64-littleriscv")
+    set(thread_pointer "[\t,(]tp([,)]|$)")
+  elseif(disassembly MATCHES "file format elf64-s390")
+    set(thread_pointer "%a[01]([, ]|$)")
+  endif()
   set(function "")
   foreach(line IN LISTS disassembly)
     if(line MATCHES "^[0-9a-fA-F]+ <(.+)>:$")
       set(function "${CMAKE_MATCH_1}")
-    elseif(line MATCHES "%fs:|%gs:|tpidr_el0")
-      fail("an access through the thread pointer in ${function} (thread-local storage or the "
-           "stack protector's canary): ${line}")
+    elseif(line MATCHES "^ *[0-9a-fA-F]+:\t([^<]*)")
+      if(CMAKE_MATCH_1 MATCHES "${thread_pointer}")
+        fail("an access through the thread pointer in ${function} (thread-local storage or the "
+             "stack protector's canary): ${line}")
+      endif()
     endif()
   endforeach()
 

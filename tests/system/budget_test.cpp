@@ -115,7 +115,10 @@ TEST(Budget, ASuccessfulEarlyLaunchRunsAtMostTwiceTheFloorsInstructions) {
         GTEST_SKIP() << "this launcher starts through the C library, whose start-up alone runs "
                         "tens of thousands of instructions: the budget is the early start's";
     }
-    ASSERT_STRNE(FLOOR_PATH, "") << "an early-start build without the floor to measure it by";
+    if (*FLOOR_PATH == '\0') {
+        GTEST_SKIP() << "the floor (bench/floor.c) is written for x86_64 and aarch64 only: there "
+                        "is nothing to measure this machine's early start by";
+    }
     Installation installation;
     Installation floor_installation;
     fs::copy_file(FLOOR_PATH, floor_installation.launcher(), fs::copy_options::overwrite_existing);
