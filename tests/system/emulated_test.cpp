@@ -522,46 +522,15 @@ TEST_P(Emulated, ALaunchMakesTheRoadsFiveCallsAfterTheCLibrarysStartUp) {
     EXPECT_EQ(emulated_calls(log), expected) << read_file(log);
 }
 
-TEST_P(Emulated, PackagesCarryTheArchitectureInTheirNamesAndFields) {
-    SKIP_WITHOUT(RPMBUILD);
-    SKIP_WITHOUT(RPM);
-    SKIP_WITHOUT(LINTIAN);
+// The .deb and .rpm of each architecture are the distributions' own cross builds; the archive
+// is upstream's.
+TEST_P(Emulated, TheArchiveCarriesTheMachineInItsName) {
     Installation scratch;
     const Packages packages =
         make_packages(architecture().build_directory, scratch.directory() / "packages");
-    const std::string version = PROJECT_VERSION_TEXT;
-    const std::string debian = architecture().name;
-    const std::string rpm = architecture().rpm;
     EXPECT_EQ(packages.names,
-              (std::set<std::string>{
-                  "vorn-cli-" + version + "-linux-" + architecture().machine + ".tar.gz",
-                  "vorn-cli_" + version + "_" + debian + ".deb",
-                  "vorn-cli-dbgsym_" + version + "_" + debian + ".ddeb",
-                  "vorn-cli-" + version + "-1." + rpm + ".rpm"}));
-    ASSERT_FALSE(packages.debian.empty());
-    ASSERT_FALSE(packages.rpm.empty());
-    EXPECT_EQ(debian_field(packages.debian, "Architecture"), debian);
-    EXPECT_EQ(debian_field(packages.debian, "Depends"), "");
-    const std::string rpm_command = shell_word(RPM_PATH) + " ";
-    const std::string file = " " + shell_word(packages.rpm.string());
-    EXPECT_NE(output_of(rpm_command + "-qip" + file).find("\nArchitecture: " + rpm + "\n"),
-              std::string::npos);
-    EXPECT_EQ(output_of(rpm_command + "-qlp" + file),
-              "/usr/bin/vorn-cli\n/usr/share/licenses/vorn-cli\n"
-              "/usr/share/licenses/vorn-cli/LICENSE\n/usr/share/man/man1/vorn-cli.1.gz\n");
-    // The debug file is found by the build-id of this architecture's launcher.
-    const std::string id = build_id(architecture().launcher());
-    EXPECT_EQ(debian_files(packages.debug_symbols),
-              (std::set<std::string>{debug_file_by_build_id(".", id).string(),
-                                     "./usr/share/doc/vorn-cli-dbgsym"}));
-    for (const fs::path& package : {packages.debian, packages.debug_symbols}) {
-        const std::string report = output_of(shell_word(LINTIAN_PATH) + " --pedantic " +
-                                             shell_word(package.string()) + " 2>&1");
-        std::istringstream lines(report);
-        for (std::string line; std::getline(lines, line);) {
-            EXPECT_FALSE(line.starts_with("E: ") || line.starts_with("W: ")) << line;
-        }
-    }
+              std::set<std::string>{"vorn-cli-" PROJECT_VERSION_TEXT "-linux-" +
+                                    std::string(architecture().machine) + ".tar.gz"});
 }
 
 }  // namespace

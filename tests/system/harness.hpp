@@ -250,7 +250,8 @@ enum class Closing { hint, none };
 std::optional<Diagnostic> parse_diagnostic(const std::string& text,
                                            Closing closing = Closing::hint);
 
-// Line `line` (from 1) of `file`, a path relative to the source tree; empty when there is none.
+// Line `line` (from 1) of `file`, a file of the checkout named from its top or as the debug
+// information names it under the builder's prefix maps; empty when there is none.
 std::string source_line(const std::string& file, unsigned line);
 
 // Whether the place a diagnostic names is a call on the way to the internal failure (the
