@@ -9,20 +9,20 @@
 #   machine   what `uname -m` says on such a machine, which names the archive
 #   qemu      the user-mode emulator that runs its binaries: qemu-QEMU-static
 #   early     whether the launch runs from the launcher's own entry point there, before the C
-#             library starts (launcher/road/system_calls_MACHINE.cpp); elsewhere main runs it
+#             library starts (launcher/road/arch/trap_*.hpp and entry_*.hpp); elsewhere main runs it
 #             through the C library's system calls
 #
 # name      triplet                  rpm       machine   qemu      early
 set(VORN_CLI_ARCHITECTURES
   "amd64    x86_64-linux-gnu         x86_64    x86_64    x86_64    yes"
   "arm64    aarch64-linux-gnu        aarch64   aarch64   aarch64   yes"
-  "armel    arm-linux-gnueabi        armv5tel  armv5tel  arm       no"
-  "armhf    arm-linux-gnueabihf      armv7hl   armv7l    arm       no"
-  "i386     i686-linux-gnu           i686      i686      i386      no"
-  "mips64el mips64el-linux-gnuabi64  mips64el  mips64    mips64el  no"
-  "ppc64el  powerpc64le-linux-gnu    ppc64le   ppc64le   ppc64le   no"
-  "riscv64  riscv64-linux-gnu        riscv64   riscv64   riscv64   no"
-  "s390x    s390x-linux-gnu          s390x     s390x     s390x     no")
+  "armel    arm-linux-gnueabi        armv5tel  armv5tel  arm       yes"
+  "armhf    arm-linux-gnueabihf      armv7hl   armv7l    arm       yes"
+  "i386     i686-linux-gnu           i686      i686      i386      yes"
+  "mips64el mips64el-linux-gnuabi64  mips64el  mips64    mips64el  yes"
+  "ppc64el  powerpc64le-linux-gnu    ppc64le   ppc64le   ppc64le   yes"
+  "riscv64  riscv64-linux-gnu        riscv64   riscv64   riscv64   yes"
+  "s390x    s390x-linux-gnu          s390x     s390x     s390x     yes")
 
 # The names of every architecture, in the table's order.
 function(vorn_cli_architecture_names out)

@@ -51,45 +51,5 @@ extern "C" [[gnu::used]] void vorn_early_start(long* stack) {
     vorn::run_road(vorn::road_record, state.arguments, state.environment, state.executed_as);
 }
 
-// The stubs keep the kernel's stack pointer and the one register the C library's `_start` reads
-// (the exit function of a dynamic loader, which the kernel leaves null) in registers that the
-// call preserves, then enter `_start` as the kernel would have.
-#if defined(__x86_64__)
-asm(R"(
-    .text
-    .globl vorn_entry
-    .type vorn_entry, @function
-vorn_entry:
-    mov %rsp, %rdi
-    mov %rsp, %r12
-    mov %rdx, %r13
-    and $-16, %rsp
-    call vorn_early_start
-    mov %r12, %rsp
-    mov %r13, %rdx
-    xor %r12d, %r12d
-    xor %r13d, %r13d
-    jmp _start
-    .size vorn_entry, . - vorn_entry
-)");
-#elif defined(__aarch64__)
-asm(R"(
-    .text
-    .globl vorn_entry
-    .type vorn_entry, %function
-vorn_entry:
-    mov x19, sp
-    mov x20, x0
-    mov x0, sp
-    bl vorn_early_start
-    mov sp, x19
-    mov x0, x20
-    mov x19, xzr
-    mov x20, xzr
-    mov x30, xzr
-    b _start
-    .size vorn_entry, . - vorn_entry
-)");
-#else
-#error "the early start exists for x86_64 and aarch64 only"
-#endif
+// The stub of this architecture, which calls vorn_early_start and then enters `_start`.
+#include "entry.hpp"
