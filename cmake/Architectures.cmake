@@ -75,7 +75,7 @@ function(vorn_cli_build_architecture out)
   execute_process(COMMAND ${CMAKE_CXX_COMPILER} -dumpmachine
                   OUTPUT_VARIABLE target OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
   set(processor ${CMAKE_SYSTEM_PROCESSOR})
-  # CMake's and other systems' spellings of the two early-start machines.
+  # CMake's and other systems' spellings of x86_64 and aarch64.
   if(processor MATCHES "^(AMD64|amd64)$")
     set(processor x86_64)
   elseif(processor MATCHES "^(arm64|ARM64)$")
