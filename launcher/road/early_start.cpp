@@ -1,7 +1,10 @@
 // The launcher's own ELF entry point: it runs the launch road before the C library starts, so
 // that a successful launch costs the road's five system calls and nothing else. When the road
-// stops, or the start is setuid or setgid, the C library's own entry point `_start` takes over
-// with the stack exactly as the kernel laid it out, and main goes on from the road's record.
+// stops, or the start is setuid or setgid, the C library's own entry point (`_start`, on MIPS
+// `__start`) takes over with the stack and the registers it reads exactly as the kernel left
+// them, and main goes on from the road's record. Everything here runs before a
+// position-independent launcher has relocated itself, and before the thread pointer is set:
+// nothing of it may need either.
 #include <elf.h>
 
 #include "launch_road.hpp"
