@@ -434,6 +434,20 @@ TEST_P(Emulated, StandardErrorOnDevFullEndsWith101AndABrokenPipeBySigpipe) {
     EXPECT_EQ(run(start).signal, SIGPIPE);
 }
 
+TEST_P(Emulated, BeforeTheHandOverABrokenPipeEndsWith101NotBySigpipe) {
+    // The road ignores SIGPIPE from its start to the hand-over, through the kernel's struct
+    // sigaction of the architecture: a failure before the hand-over, such as a launcher that is
+    // itself named vorn, meets a pipe without a reader as EPIPE and ends with 101.
+    EmulatedInstallation installation(architecture());
+    fs::remove(installation.target());
+    fs::rename(installation.launcher(), installation.target());
+    Start start = emulated(installation.target());
+    start.standard_error = StandardError::pipe_without_reader;
+    const End end = run(start);
+    EXPECT_EQ(end.signal, 0) << "killed by signal " << end.signal;
+    EXPECT_EQ(end.exit_status, 101);
+}
+
 // strace sees the emulator's host calls. The launcher's execve, write and poll are each one
 // host call (the poll a ppoll), so faults can be injected into them. strace counts calls from
 // the first after the execve that starts qemu.
