@@ -41,8 +41,7 @@ long poll_three(pollfd (&entries)[3]) {
 }
 
 long set_disposition(int signal, void (*disposition)(int)) {
-    arch::KernelSigaction action;
-    action.handler = disposition;
+    const arch::KernelSigaction action(disposition);
     return call(__NR_rt_sigaction, signal, to_long(&action), 0, sizeof action.mask);
 }
 

@@ -7,10 +7,19 @@
 
 namespace vorn::sys::arch {
 
+// Made member by member, as the common one (kernel_sigaction.hpp).
 struct KernelSigaction {
-    unsigned int flags = 0;
-    void (*handler)(int) = nullptr;
-    unsigned long mask[128 / (8 * sizeof(unsigned long))] = {};
+    explicit KernelSigaction(void (*disposition)(int)) {
+        flags = 0;
+        handler = disposition;
+        for (unsigned long& word : mask) {
+            word = 0;
+        }
+    }
+
+    unsigned int flags;
+    void (*handler)(int);
+    unsigned long mask[128 / (8 * sizeof(unsigned long))];
 };
 
 inline long trap(long number, long first, long second, long third, long fourth, long fifth) {
