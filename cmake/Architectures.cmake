@@ -1,6 +1,7 @@
 # The architectures vorn-cli is built, packaged and tested for, one row each. Everything that
 # differs between them follows from this table: the cross toolchain (cmake/cross.cmake), the
-# road's system-call unit and the early start, the package names, and the tests under qemu.
+# early start, the package names, and the tests under qemu. The road's trap and entry stub for
+# the architecture (launcher/road/arch/) follow from the compiler's target.
 #
 #   name      Debian's architecture name, which also names the preset
 #   triplet   the GNU triplet: the cross compiler is TRIPLET-g++, from Debian's package
@@ -9,8 +10,9 @@
 #   machine   what `uname -m` says on such a machine, which names the archive
 #   qemu      the user-mode emulator that runs its binaries: qemu-QEMU-static
 #   early     whether the launch runs from the launcher's own entry point there, before the C
-#             library starts (launcher/road/arch/trap_*.hpp and entry_*.hpp); elsewhere main runs it
-#             through the C library's system calls
+#             library starts, on the road's own system calls; "no" would leave main to run it
+#             through the C library's, after the C library's start-up, and the tests under qemu
+#             then expect that start-up first
 #
 # name      triplet                  rpm       machine   qemu      early
 set(VORN_CLI_ARCHITECTURES
