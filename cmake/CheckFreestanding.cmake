@@ -2,7 +2,7 @@
 #       -DENTRY=name -DALLOWED=name -DOUTPUT=file -P CheckFreestanding.cmake
 # Fails when the objects need what only a started C library can serve. The linker answers most
 # of it: the objects are linked alone, with no C library, no start files and no runtime, from
-# ENTRY, with ALLOWED (the C library's entry point, which they hand over to) the one outside name
+# ENTRY, with ALLOWED (the C library's entry point, which they hand over to) the only outside names
 # they may use; an undefined reference names the symbol and the function that uses it. What
 # links but cannot run before the C library starts is read from the linked file: thread-local
 # storage and initializers run at start-up, any access through the thread pointer, which is not
@@ -62,8 +62,9 @@ function(link_alone)
   else()
     set(kind -static)
   endif()
-  execute_process(COMMAND ${COMPILER} ${kind} -nostdlib -Wl,-e,${ENTRY}
-                          -Wl,--defsym,${ALLOWED}=${ENTRY} -o ${OUTPUT} ${OBJECTS}
+  list(TRANSFORM ALLOWED REPLACE "^(.*)$" "-Wl,--defsym,\\1=${ENTRY}" OUTPUT_VARIABLE defined)
+  execute_process(COMMAND ${COMPILER} ${kind} -nostdlib -Wl,-e,${ENTRY} ${defined}
+                          -o ${OUTPUT} ${OBJECTS}
                   OUTPUT_VARIABLE output ERROR_VARIABLE output RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
     string(REGEX MATCHALL "[^\n]*(in function|undefined reference|relocation)[^\n]*" lines
