@@ -48,8 +48,11 @@ struct RoadRecord {
 
 // The record the road leaves for main. It is the one piece of state that crosses from the early
 // start into the C library's start, so it has to live outside any stack frame; the kernel hands
-// it over zeroed, which reads as Stop::not_run.
-extern RoadRecord road_record;
+// it over zeroed, which reads as Stop::not_run. Hidden, as nothing outside the executable can
+// define it: in a static PIE the early start writes it before the C library has relocated the
+// executable, and a position-independent access to a name that might lie elsewhere goes through
+// an address the relocation fills in (on aarch64).
+[[gnu::visibility("hidden")]] extern RoadRecord road_record;
 
 // Runs the whole road. Returns only when it stopped; `record` says where.
 void run_road(RoadRecord& record, Arguments arguments, char* const* environment,

@@ -147,7 +147,8 @@ TEST_P(Emulated, TheLauncherIsAStaticExecutableForItsMachineWithABuildId) {
     // of the same class, byte order and machine as every program of that architecture.
     const fs::path start_file = fs::path("/usr") / architecture().triplet / "lib/crt1.o";
     ElfIdentity expected = elf_identity(start_file);
-    expected.type = ET_EXEC;
+    // A static PIE is a shared object to the ELF header, with no program interpreter.
+    expected.type = architecture().pie ? ET_DYN : ET_EXEC;
     EXPECT_EQ(elf_identity(architecture().launcher()), expected) << start_file;
     const std::string program_headers =
         output_of(shell_word(READELF_PATH) + " -l " + shell_word(architecture().launcher()));
