@@ -29,6 +29,7 @@
 #include "emulated_architectures.hpp"
 #include "harness.hpp"
 #include "packages.hpp"
+#include "stack_trace_frames.hpp"
 
 namespace vorn::testing {
 namespace {
@@ -595,6 +596,29 @@ TEST_P(Emulated, PackagesCarryTheArchitectureInTheirNamesAndFields) {
             EXPECT_FALSE(line.starts_with("E: ") || line.starts_with("W: ")) << line;
         }
     }
+}
+
+// An internal failure's stack trace on each machine: the unwinder finds every frame from the
+// trace back to main only where the launcher's code carries unwind tables (ARM's its own
+// .ARM.exidx), and the machine's addr2line resolves each to its call.
+TEST_P(Emulated, AnInternalFailuresStackTraceResolvesToTheCallsOnItsWay) {
+    if (*architecture().addr2line == '\0') {
+        GTEST_SKIP() << architecture().triplet << "-addr2line not found (on Debian and Ubuntu: "
+                     << "apt-get install " << architecture().binutils
+                     << "), so the frames cannot be resolved";
+    }
+    // The launcher file has to outlive the run, for addr2line to read it.
+    EmulatedInstallation installation(architecture());
+    fs::remove(installation.target());
+    Start start = emulated(installation.launcher());
+    start.environment = {"VORN_CLI_BACKTRACE=1"};
+    const Traced traced = trace(start, {"-e", "inject=write:error=EIO:when=1"});
+    ASSERT_EQ(traced.end.exit_status, 101) << traced.end.standard_error;
+    const FramesResolved frames = resolve_frames(
+        architecture().addr2line, installation.launcher().string(), traced.end.standard_error);
+    EXPECT_EQ(frames.fault, "") << traced.end.standard_error;
+    EXPECT_GE(frames.on_the_way, 3u) << traced.end.standard_error;
+    EXPECT_TRUE(frames.reached_main) << traced.end.standard_error;
 }
 
 }  // namespace
