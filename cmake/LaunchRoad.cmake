@@ -32,8 +32,11 @@ set(VORN_ROAD_OPTIONS -ffreestanding -fno-stack-protector -fno-exceptions -fno-r
     $<$<BOOL:${VORN_CLI_PIE}>:-fPIE>)
 
 # The command that fails when the road's objects need anything the C library would have to
-# provide; the one name they may use is the C library's entry point, which they hand over to.
+# provide; the names they may use are the C library's entry point, which they hand over to, and
+# the linker's own _GLOBAL_OFFSET_TABLE_, from which i386's position-independent code reaches
+# its data at offsets the linker fixes.
 function(vorn_freestanding_check_command objects script result)
-  set(${result} ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DOBJDUMP=${CMAKE_OBJDUMP} -DALLOWED=_start
-      "-DOBJECTS=${objects}" -P ${script} PARENT_SCOPE)
+  set(${result} ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DOBJDUMP=${CMAKE_OBJDUMP}
+      "-DALLOWED=_start$<SEMICOLON>_GLOBAL_OFFSET_TABLE_" "-DOBJECTS=${objects}" -P ${script}
+      PARENT_SCOPE)
 endfunction()
