@@ -27,7 +27,10 @@ endfunction()
 set(VORN_ROAD_OPTIONS -ffreestanding -fno-stack-protector -fno-exceptions -fno-rtti
     -U_FORTIFY_SOURCE -fno-lto
     # GCC turns copying loops into calls of memcpy and memset, which are the C library's.
-    $<$<CXX_COMPILER_ID:GNU>:-fno-tree-loop-distribute-patterns>)
+    $<$<CXX_COMPILER_ID:GNU>:-fno-tree-loop-distribute-patterns>
+    # In a static PIE the road runs before the C library relocates the executable: its code
+    # reaches everything relative to where it runs, whatever the builder's flags.
+    $<$<BOOL:${VORN_CLI_PIE}>:-fPIE>)
 
 # The command that fails when the road's objects need anything the C library would have to
 # provide, linking them on their own into `linked` as the launcher is linked (a static PIE

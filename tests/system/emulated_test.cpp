@@ -29,6 +29,7 @@
 #include "emulated_architectures.hpp"
 #include "harness.hpp"
 #include "packages.hpp"
+#include "stack_trace_frames.hpp"
 
 namespace vorn::testing {
 namespace {
@@ -115,7 +116,8 @@ TEST_P(Emulated, TheLauncherIsAStaticExecutableForItsMachineWithABuildId) {
     // of the same class, byte order and machine as every program of that architecture.
     const fs::path start_file = fs::path("/usr") / architecture().triplet / "lib/crt1.o";
     ElfIdentity expected = elf_identity(start_file);
-    expected.type = ET_EXEC;
+    // A static PIE is a shared object to the ELF header, with no program interpreter.
+    expected.type = architecture().pie ? ET_DYN : ET_EXEC;
     EXPECT_EQ(elf_identity(architecture().launcher()), expected) << start_file;
     const std::string program_headers =
         output_of(shell_word(READELF_PATH) + " -l " + shell_word(architecture().launcher()));
@@ -564,6 +566,29 @@ TEST_P(Emulated, TheArchiveCarriesTheMachineInItsName) {
     EXPECT_EQ(packages.names,
               std::set<std::string>{"vorn-cli-" PROJECT_VERSION_TEXT "-linux-" +
                                     std::string(architecture().machine) + ".tar.gz"});
+}
+
+// An internal failure's stack trace on each machine: the unwinder finds every frame from the
+// trace back to main only where the launcher's code carries unwind tables (ARM's its own
+// .ARM.exidx), and the machine's addr2line resolves each to its call.
+TEST_P(Emulated, AnInternalFailuresStackTraceResolvesToTheCallsOnItsWay) {
+    if (*architecture().addr2line == '\0') {
+        GTEST_SKIP() << architecture().triplet << "-addr2line not found (on Debian and Ubuntu: "
+                     << "apt-get install " << architecture().binutils
+                     << "), so the frames cannot be resolved";
+    }
+    // The launcher file has to outlive the run, for addr2line to read it.
+    EmulatedInstallation installation(architecture());
+    fs::remove(installation.target());
+    Start start = emulated(installation.launcher());
+    start.environment = {"VORN_CLI_BACKTRACE=1"};
+    const Traced traced = trace(start, {"-e", "inject=write:error=EIO:when=1"});
+    ASSERT_EQ(traced.end.exit_status, 101) << traced.end.standard_error;
+    const FramesResolved frames = resolve_frames(
+        architecture().addr2line, installation.launcher().string(), traced.end.standard_error);
+    EXPECT_EQ(frames.fault, "") << traced.end.standard_error;
+    EXPECT_GE(frames.on_the_way, 3u) << traced.end.standard_error;
+    EXPECT_TRUE(frames.reached_main) << traced.end.standard_error;
 }
 
 }  // namespace
