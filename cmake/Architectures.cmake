@@ -20,13 +20,13 @@
 # name      triplet                  rpm       machine   qemu      early pie
 set(VORN_CLI_ARCHITECTURES
   "amd64    x86_64-linux-gnu         x86_64    x86_64    x86_64    yes   yes"
-  "arm64    aarch64-linux-gnu        aarch64   aarch64   aarch64   yes"
+  "arm64    aarch64-linux-gnu        aarch64   aarch64   aarch64   yes   yes"
   "armel    arm-linux-gnueabi        armv5tel  armv5tel  arm       yes   no"
   "armhf    arm-linux-gnueabihf      armv7hl   armv7l    arm       yes   no"
   "i386     i686-linux-gnu           i686      i686      i386      yes   yes"
-  "mips64el mips64el-linux-gnuabi64  mips64el  mips64    mips64el  yes"
-  "ppc64el  powerpc64le-linux-gnu    ppc64le   ppc64le   ppc64le   yes"
-  "riscv64  riscv64-linux-gnu        riscv64   riscv64   riscv64   yes"
+  "mips64el mips64el-linux-gnuabi64  mips64el  mips64    mips64el  yes   no"
+  "ppc64el  powerpc64le-linux-gnu    ppc64le   ppc64le   ppc64le   yes   no"
+  "riscv64  riscv64-linux-gnu        riscv64   riscv64   riscv64   yes   no"
   "s390x    s390x-linux-gnu          s390x     s390x     s390x     yes   no")
 
 # The names of every architecture, in the table's order.

@@ -62,7 +62,10 @@ function(link_alone)
   else()
     set(kind -static)
   endif()
-  list(TRANSFORM ALLOWED REPLACE "^(.*)$" "-Wl,--defsym,\\1=${ENTRY}" OUTPUT_VARIABLE defined)
+  set(defined "")
+  foreach(name IN LISTS ALLOWED)
+    list(APPEND defined "-Wl,--defsym,${name}=${ENTRY}")
+  endforeach()
   execute_process(COMMAND ${COMPILER} ${kind} -nostdlib -Wl,-e,${ENTRY} ${defined}
                           -o ${OUTPUT} ${OBJECTS}
                   OUTPUT_VARIABLE output ERROR_VARIABLE output RESULT_VARIABLE status)
