@@ -315,11 +315,80 @@ std::optional<Diagnostic> parse_diagnostic(const std::string& text, Closing clos
     return diagnostic;
 }
 
+// The file of the checkout that a name from the debug information stands for: the name itself,
+// from the top of the checkout, or its tail after whatever the builder's prefix maps left before
+// it (./obj-x86_64-linux-gnu/./launcher/..., /builddir/build/BUILD/vorn-cli-0.1.0/launcher/...).
+fs::path checkout_file(const std::string& file) {
+    if (file.find("..") != std::string::npos) {
+        return {};
+    }
+    for (std::size_t at = 0; at < file.size(); at = file.find('/', at) + 1) {
+        const fs::path candidate = fs::path(SOURCE_DIRECTORY) / file.substr(at);
+        if (file[at] != '/' && fs::is_regular_file(candidate)) {
+            return candidate;
+        }
+        if (file.find('/', at) == std::string::npos) {
+            break;
+        }
+    }
+    return {};
+}
+
+namespace {
+
+std::optional<Frame> parse_frame(const std::string& line) {
+    const std::string lead = "  #";
+    const std::size_t place = line.find(' ', lead.size());
+    if (!line.starts_with(lead) || place == std::string::npos || place == lead.size() ||
+        line.substr(lead.size(), place - lead.size()).find_first_not_of("0123456789") !=
+            std::string::npos) {
+        return std::nullopt;
+    }
+    Frame frame;
+    frame.number = std::stoi(line.substr(lead.size(), place - lead.size()));
+    std::string rest = line.substr(place + 1);
+    const std::string label = " build-id ";
+    if (const std::size_t id = rest.rfind(label); id != std::string::npos) {
+        frame.build_id = rest.substr(id + label.size());
+        rest.erase(id);
+    }
+    const std::size_t plus = rest.rfind("+0x");
+    if (plus == std::string::npos ||
+        rest.find_first_not_of("0123456789abcdef", plus + 3) != std::string::npos) {
+        return std::nullopt;
+    }
+    frame.file = rest.substr(0, plus);
+    frame.offset = rest.substr(plus + 1);
+    return frame;
+}
+
+}  // namespace
+
+std::vector<Frame> stack_trace_frames(const std::string& text) {
+    const std::string heading = "stack trace:\n";
+    const std::size_t at = text.find(heading);
+    EXPECT_NE(at, std::string::npos) << text;
+    std::vector<Frame> frames;
+    if (at == std::string::npos) {
+        return frames;
+    }
+    std::istringstream lines(text.substr(at + heading.size()));
+    for (std::string line; std::getline(lines, line);) {
+        const std::optional<Frame> frame = parse_frame(line);
+        EXPECT_TRUE(frame) << "not a whole frame line, " << line.size() << " bytes: " << line;
+        if (frame) {
+            frames.push_back(*frame);
+        }
+    }
+    return frames;
+}
+
 std::string source_line(const std::string& file, unsigned line) {
-    if (file.empty() || file.starts_with('/') || file.find("..") != std::string::npos) {
+    const fs::path path = checkout_file(file);
+    if (path.empty()) {
         return "";
     }
-    std::ifstream in(fs::path(SOURCE_DIRECTORY) / file);
+    std::ifstream in(path);
     std::string text;
     for (unsigned at = 1; at <= line && std::getline(in, text); ++at) {
         if (at == line) {
