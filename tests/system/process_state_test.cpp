@@ -448,7 +448,8 @@ TEST(Sigpipe, IsIgnoredUntilTheHandOverSoABrokenPipeEndsWith101) {
     struct Row {
         const char* description;
         std::function<void(const Installation&, Start&)> arrange;
-        std::string line;  // the failure line that was refused
+        std::string injection;  // strace's inject= expression, if any
+        std::string line;       // the failure line that was refused
         // What the row needs; it is left out, and the test skips after the others, without it.
         std::string missing = "";
     };
@@ -465,7 +466,7 @@ TEST(Sigpipe, IsIgnoredUntilTheHandOverSoABrokenPipeEndsWith101) {
     }
     const int own_read = cannot_count.empty() ? own_path_read_ordinal() : 0;
     const Row cases[] = {
-        {"no /proc", [](const Installation&, Start& start) { start.prepare = without_proc; },
+        {"no /proc", [](const Installation&, Start& start) { start.prepare = without_proc; }, "",
          failure_line("no /proc/self/exe available. Is /proc mounted?"), cannot_remove_proc},
         // The second launcher, started through the link, finds itself the target.
         {"vorn a symbolic link to the launcher",
@@ -473,8 +474,9 @@ TEST(Sigpipe, IsIgnoredUntilTheHandOverSoABrokenPipeEndsWith101) {
              fs::remove(i.target());
              fs::create_symlink("vorn-cli", i.target());
          },
-         failure_line("target is the launcher itself")},
-        {"its own path unreadable", [](const Installation&, Start&) {}, os_error_line(EACCES),
+         "", failure_line("target is the launcher itself")},
+        {"its own path unreadable", [](const Installation&, Start&) {},
+         "readlink:error=EACCES:when=" + std::to_string(own_read), os_error_line(EACCES),
          cannot_count},
     };
     std::vector<std::string> left_out;
@@ -488,9 +490,8 @@ TEST(Sigpipe, IsIgnoredUntilTheHandOverSoABrokenPipeEndsWith101) {
         row.arrange(installation, start);
         start.standard_error = StandardError::pipe_without_reader;
         std::vector<std::string> options = {"-e", "trace=write,execve,readlink"};
-        if (row.line == os_error_line(EACCES)) {
-            options.insert(options.end(),
-                           {"-e", "inject=readlink:error=EACCES:when=" + std::to_string(own_read)});
+        if (!row.injection.empty()) {
+            options.insert(options.end(), {"-e", "inject=" + row.injection});
         }
         const Traced traced = trace(start, options);
         EXPECT_EQ(traced.end.signal, 0) << row.description;
