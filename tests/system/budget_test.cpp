@@ -140,6 +140,12 @@ TEST(Budget, TheFailurePathRunsAtMostATenthMoreInstructionsThanTheBaseline) {
     GTEST_SKIP() << "compiled without optimisation (a Debug build, or no build type and no -O in "
                     "the flags): the budget is an optimised build's";
 #endif
+#ifdef _GLIBCXX_ASSERTIONS
+    // The same flags compiled this test as the launcher.
+    GTEST_SKIP() << "built with the C++ library's assertions (-D_GLIBCXX_ASSERTIONS), which link "
+                    "the library's exception machinery: its start-up, and in a static PIE its "
+                    "relocations, are the builder's choice, which the C-library floor has not";
+#endif
     Installation installation;
     fs::remove(installation.target());
     fs::copy_file(BASELINE_PATH, installation.directory() / "baseline");
