@@ -17,13 +17,14 @@ function(vorn_probe_early_start result)
       "-DVORN_CLI_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
       # The architecture's row, which picks the road's system-call unit.
       "-DVORN_CLI_BUILD_EARLY_START=${VORN_CLI_BUILD_EARLY_START}"
-      "-DVORN_CLI_BUILD_MACHINE=${VORN_CLI_BUILD_MACHINE}")
+      "-DVORN_CLI_BUILD_MACHINE=${VORN_CLI_BUILD_MACHINE}"
+      "-DVORN_CLI_PIE=${VORN_CLI_PIE}")
   if(CMAKE_TOOLCHAIN_FILE)
     list(APPEND settings "-DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE}")
   endif()
   # Probed once for a given compiler, flags and road: a configure that changes none of them
   # keeps the answer.
-  file(GLOB road_files ${PROJECT_SOURCE_DIR}/launcher/road/*
+  file(GLOB_RECURSE road_files ${PROJECT_SOURCE_DIR}/launcher/road/*
        ${PROJECT_SOURCE_DIR}/cmake/LaunchRoad.cmake
        ${PROJECT_SOURCE_DIR}/cmake/CheckFreestanding.cmake
        ${PROJECT_SOURCE_DIR}/cmake/early-start-probe/CMakeLists.txt)
