@@ -13,18 +13,21 @@
 #             library starts, on the road's own system calls; "no" would leave main to run it
 #             through the C library's, after the C library's start-up, and the tests under qemu
 #             then expect that start-up first
+#   pie       whether the static launcher is a static PIE there, loaded at another address at
+#             every start: only where the C library has the start file that relocates a static
+#             executable (rcrt1.o under /usr/TRIPLET/lib); elsewhere it is static, not PIE
 #
-# name      triplet                  rpm       machine   qemu      early
+# name      triplet                  rpm       machine   qemu      early pie
 set(VORN_CLI_ARCHITECTURES
-  "amd64    x86_64-linux-gnu         x86_64    x86_64    x86_64    yes"
-  "arm64    aarch64-linux-gnu        aarch64   aarch64   aarch64   yes"
-  "armel    arm-linux-gnueabi        armv5tel  armv5tel  arm       yes"
-  "armhf    arm-linux-gnueabihf      armv7hl   armv7l    arm       yes"
-  "i386     i686-linux-gnu           i686      i686      i386      yes"
-  "mips64el mips64el-linux-gnuabi64  mips64el  mips64    mips64el  yes"
-  "ppc64el  powerpc64le-linux-gnu    ppc64le   ppc64le   ppc64le   yes"
-  "riscv64  riscv64-linux-gnu        riscv64   riscv64   riscv64   yes"
-  "s390x    s390x-linux-gnu          s390x     s390x     s390x     yes")
+  "amd64    x86_64-linux-gnu         x86_64    x86_64    x86_64    yes   yes"
+  "arm64    aarch64-linux-gnu        aarch64   aarch64   aarch64   yes   yes"
+  "armel    arm-linux-gnueabi        armv5tel  armv5tel  arm       yes   no"
+  "armhf    arm-linux-gnueabihf      armv7hl   armv7l    arm       yes   no"
+  "i386     i686-linux-gnu           i686      i686      i386      yes   yes"
+  "mips64el mips64el-linux-gnuabi64  mips64el  mips64    mips64el  yes   no"
+  "ppc64el  powerpc64le-linux-gnu    ppc64le   ppc64le   ppc64le   yes   no"
+  "riscv64  riscv64-linux-gnu        riscv64   riscv64   riscv64   yes   no"
+  "s390x    s390x-linux-gnu          s390x     s390x     s390x     yes   no")
 
 # The names of every architecture, in the table's order.
 function(vorn_cli_architecture_names out)
@@ -37,7 +40,7 @@ function(vorn_cli_architecture_names out)
   set(${out} ${names} PARENT_SCOPE)
 endfunction()
 
-# Sets PREFIX_NAME, _TRIPLET, _RPM, _MACHINE, _QEMU, _EARLY_START (a boolean) and
+# Sets PREFIX_NAME, _TRIPLET, _RPM, _MACHINE, _QEMU, _EARLY_START and _PIE (booleans) and
 # _COMPILER_PACKAGE for the architecture of that name; PREFIX_NAME is empty when there is none.
 function(vorn_cli_architecture name prefix)
   set(${prefix}_NAME "" PARENT_SCOPE)
@@ -50,6 +53,7 @@ function(vorn_cli_architecture name prefix)
       list(GET fields 3 machine)
       list(GET fields 4 qemu)
       list(GET fields 5 early)
+      list(GET fields 6 pie)
       string(REPLACE "_" "-" package "g++-${triplet}")
       set(${prefix}_NAME ${name} PARENT_SCOPE)
       set(${prefix}_TRIPLET ${triplet} PARENT_SCOPE)
@@ -61,6 +65,11 @@ function(vorn_cli_architecture name prefix)
         set(${prefix}_EARLY_START TRUE PARENT_SCOPE)
       else()
         set(${prefix}_EARLY_START FALSE PARENT_SCOPE)
+      endif()
+      if(pie STREQUAL "yes")
+        set(${prefix}_PIE TRUE PARENT_SCOPE)
+      else()
+        set(${prefix}_PIE FALSE PARENT_SCOPE)
       endif()
     endif()
   endforeach()

@@ -17,7 +17,8 @@ function(vorn_probe_early_start result)
       "-DVORN_CLI_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
       # The architecture's row, which picks the road's system-call unit.
       "-DVORN_CLI_BUILD_EARLY_START=${VORN_CLI_BUILD_EARLY_START}"
-      "-DVORN_CLI_BUILD_MACHINE=${VORN_CLI_BUILD_MACHINE}")
+      "-DVORN_CLI_BUILD_MACHINE=${VORN_CLI_BUILD_MACHINE}"
+      "-DVORN_CLI_PIE=${VORN_CLI_PIE}")
   if(CMAKE_TOOLCHAIN_FILE)
     list(APPEND settings "-DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE}")
   endif()

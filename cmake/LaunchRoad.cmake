@@ -30,16 +30,18 @@ endfunction()
 set(VORN_ROAD_OPTIONS -ffreestanding -fno-stack-protector -fno-exceptions -fno-rtti
     -U_FORTIFY_SOURCE -fno-lto
     # GCC turns copying loops into calls of memcpy and memset, which are the C library's.
-    $<$<CXX_COMPILER_ID:GNU>:-fno-tree-loop-distribute-patterns>)
+    $<$<CXX_COMPILER_ID:GNU>:-fno-tree-loop-distribute-patterns>
+    # In a static PIE the road runs before the C library relocates the executable: its code
+    # reaches everything relative to where it runs, whatever the builder's flags.
+    $<$<BOOL:${VORN_CLI_PIE}>:-fPIE>)
 
 # The command that fails when the road's objects need anything the C library would have to
-# provide. The names they may use are the C library's entry point, which they hand over to
-# (`__start` on MIPS, `_start` elsewhere), and those the linker itself defines for
-# position-independent code: the global offset table (ARM, i386), POWER's table of contents and
-# RISC-V's global pointer, which the entry stub sets as `_start` does.
-function(vorn_freestanding_check_command objects script result)
-  set(allowed _start __start _GLOBAL_OFFSET_TABLE_ .TOC. __global_pointer$)
-  list(JOIN allowed "$<SEMICOLON>" allowed)
-  set(${result} ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DOBJDUMP=${CMAKE_OBJDUMP} -DALLOWED=${allowed}
-      "-DOBJECTS=${objects}" -P ${script} PARENT_SCOPE)
+# provide, linking them on their own into `linked` as the launcher is linked (a static PIE
+# where VORN_CLI_PIE is on). The outside names they may use are the C library's entry point,
+# which they hand over to: `__start` on MIPS, `_start` elsewhere.
+function(vorn_freestanding_check_command objects linked script result)
+  set(${result} ${CMAKE_COMMAND} -DCOMPILER=${CMAKE_CXX_COMPILER} -DPIE=$<BOOL:${VORN_CLI_PIE}>
+      -DNM=${CMAKE_NM} -DOBJDUMP=${CMAKE_OBJDUMP} -DENTRY=vorn_entry
+      "-DALLOWED=_start$<SEMICOLON>__start" -DOUTPUT=${linked} "-DOBJECTS=${objects}"
+      -P ${script} PARENT_SCOPE)
 endfunction()

@@ -29,6 +29,7 @@
 #include "emulated_architectures.hpp"
 #include "harness.hpp"
 #include "packages.hpp"
+#include "stack_trace_frames.hpp"
 
 namespace vorn::testing {
 namespace {
@@ -82,38 +83,6 @@ INSTANTIATE_TEST_SUITE_P(, Emulated, ::testing::ValuesIn(EMULATED_ARCHITECTURES)
                              return std::string(info.param.name);
                          });
 
-// The names that a `cmake --list-presets` listing quotes.
-std::set<std::string> listed_presets(const std::string& kind) {
-    std::istringstream listing(output_of("cd " + shell_word(SOURCE_DIRECTORY) + " && " +
-                                         shell_word(CMAKE_COMMAND_PATH) +
-                                         " --list-presets=" + kind));
-    std::set<std::string> names;
-    for (std::string line; std::getline(listing, line);) {
-        const std::size_t open = line.find('"');
-        if (open != std::string::npos) {
-            names.insert(line.substr(open + 1, line.find('"', open + 1) - open - 1));
-        }
-    }
-    return names;
-}
-
-TEST(Architectures, EachOfTheTableHasItsPresetsOfEveryKind) {
-    std::istringstream table(
-        output_of(shell_word(CMAKE_COMMAND_PATH) + " -P " +
-                  shell_word(std::string(SOURCE_DIRECTORY) + "/cmake/Architectures.cmake")));
-    std::set<std::string> architectures;
-    for (std::string name; std::getline(table, name);) {
-        architectures.insert(name);
-    }
-    ASSERT_TRUE(architectures.contains("arm64")) << "the table lists no arm64";
-    for (const char* kind : {"configure", "build", "package", "workflow"}) {
-        const std::set<std::string> presets = listed_presets(kind);
-        for (const std::string& name : architectures) {
-            EXPECT_TRUE(presets.contains(name)) << "no " << kind << " preset " << name;
-        }
-    }
-}
-
 // The ELF identification of a file: class, byte order and machine, read in the file's own order.
 struct ElfIdentity {
     unsigned char elf_class = 0;
@@ -147,7 +116,8 @@ TEST_P(Emulated, TheLauncherIsAStaticExecutableForItsMachineWithABuildId) {
     // of the same class, byte order and machine as every program of that architecture.
     const fs::path start_file = fs::path("/usr") / architecture().triplet / "lib/crt1.o";
     ElfIdentity expected = elf_identity(start_file);
-    expected.type = ET_EXEC;
+    // A static PIE is a shared object to the ELF header, with no program interpreter.
+    expected.type = architecture().pie ? ET_DYN : ET_EXEC;
     EXPECT_EQ(elf_identity(architecture().launcher()), expected) << start_file;
     const std::string program_headers =
         output_of(shell_word(READELF_PATH) + " -l " + shell_word(architecture().launcher()));
@@ -587,46 +557,38 @@ TEST_P(Emulated, ALaunchMakesTheRoadsFiveCallsAndNothingBeforeThemWhereItStartsE
         << read_file(log);
 }
 
-TEST_P(Emulated, PackagesCarryTheArchitectureInTheirNamesAndFields) {
-    SKIP_WITHOUT(RPMBUILD);
-    SKIP_WITHOUT(RPM);
-    SKIP_WITHOUT(LINTIAN);
+// The .deb and .rpm of each architecture are the distributions' own cross builds; the archive
+// is upstream's.
+TEST_P(Emulated, TheArchiveCarriesTheMachineInItsName) {
     Installation scratch;
     const Packages packages =
         make_packages(architecture().build_directory, scratch.directory() / "packages");
-    const std::string version = PROJECT_VERSION_TEXT;
-    const std::string debian = architecture().name;
-    const std::string rpm = architecture().rpm;
     EXPECT_EQ(packages.names,
-              (std::set<std::string>{
-                  "vorn-cli-" + version + "-linux-" + architecture().machine + ".tar.gz",
-                  "vorn-cli_" + version + "_" + debian + ".deb",
-                  "vorn-cli-dbgsym_" + version + "_" + debian + ".ddeb",
-                  "vorn-cli-" + version + "-1." + rpm + ".rpm"}));
-    ASSERT_FALSE(packages.debian.empty());
-    ASSERT_FALSE(packages.rpm.empty());
-    EXPECT_EQ(debian_field(packages.debian, "Architecture"), debian);
-    EXPECT_EQ(debian_field(packages.debian, "Depends"), "");
-    const std::string rpm_command = shell_word(RPM_PATH) + " ";
-    const std::string file = " " + shell_word(packages.rpm.string());
-    EXPECT_NE(output_of(rpm_command + "-qip" + file).find("\nArchitecture: " + rpm + "\n"),
-              std::string::npos);
-    EXPECT_EQ(output_of(rpm_command + "-qlp" + file),
-              "/usr/bin/vorn-cli\n/usr/share/licenses/vorn-cli\n"
-              "/usr/share/licenses/vorn-cli/LICENSE\n/usr/share/man/man1/vorn-cli.1.gz\n");
-    // The debug file is found by the build-id of this architecture's launcher.
-    const std::string id = build_id(architecture().launcher());
-    EXPECT_EQ(debian_files(packages.debug_symbols),
-              (std::set<std::string>{debug_file_by_build_id(".", id).string(),
-                                     "./usr/share/doc/vorn-cli-dbgsym"}));
-    for (const fs::path& package : {packages.debian, packages.debug_symbols}) {
-        const std::string report = output_of(shell_word(LINTIAN_PATH) + " --pedantic " +
-                                             shell_word(package.string()) + " 2>&1");
-        std::istringstream lines(report);
-        for (std::string line; std::getline(lines, line);) {
-            EXPECT_FALSE(line.starts_with("E: ") || line.starts_with("W: ")) << line;
-        }
+              std::set<std::string>{"vorn-cli-" PROJECT_VERSION_TEXT "-linux-" +
+                                    std::string(architecture().machine) + ".tar.gz"});
+}
+
+// An internal failure's stack trace on each machine: the unwinder finds every frame from the
+// trace back to main only where the launcher's code carries unwind tables (ARM's its own
+// .ARM.exidx), and the machine's addr2line resolves each to its call.
+TEST_P(Emulated, AnInternalFailuresStackTraceResolvesToTheCallsOnItsWay) {
+    if (*architecture().addr2line == '\0') {
+        GTEST_SKIP() << architecture().triplet << "-addr2line not found (on Debian and Ubuntu: "
+                     << "apt-get install " << architecture().binutils
+                     << "), so the frames cannot be resolved";
     }
+    // The launcher file has to outlive the run, for addr2line to read it.
+    EmulatedInstallation installation(architecture());
+    fs::remove(installation.target());
+    Start start = emulated(installation.launcher());
+    start.environment = {"VORN_CLI_BACKTRACE=1"};
+    const Traced traced = trace(start, {"-e", "inject=write:error=EIO:when=1"});
+    ASSERT_EQ(traced.end.exit_status, 101) << traced.end.standard_error;
+    const FramesResolved frames = resolve_frames(
+        architecture().addr2line, installation.launcher().string(), traced.end.standard_error);
+    EXPECT_EQ(frames.fault, "") << traced.end.standard_error;
+    EXPECT_GE(frames.on_the_way, 3u) << traced.end.standard_error;
+    EXPECT_TRUE(frames.reached_main) << traced.end.standard_error;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "harness.hpp"
+#include "stack_trace_frames.hpp"
 
 extern char** environ;
 
@@ -250,8 +251,10 @@ TEST(InternalFailure, ShowsWhereItFailedAndHowToGetAStackTraceInOneWrite) {
     const std::optional<Diagnostic> diagnostic = parse_diagnostic(text);
     ASSERT_TRUE(diagnostic) << text;
     EXPECT_EQ(diagnostic->message, "failed printing to stderr: Input/output error (os error 5)");
-    // The header names the call that gave up on the failed write, wherever it lies.
-    EXPECT_TRUE(diagnostic->file.starts_with("launcher/")) << diagnostic->file;
+    // The header names the call that gave up on the failed write, wherever it lies: a file of
+    // launcher/, from the top of the checkout, or from "." where the builder maps it there.
+    const std::string& file = diagnostic->file;
+    EXPECT_TRUE(file.starts_with("launcher/") || file.starts_with("./launcher/")) << file;
     EXPECT_TRUE(names_a_call_to_fail(*diagnostic))
         << diagnostic->file << ":" << diagnostic->line << " is \""
         << source_line(diagnostic->file, diagnostic->line) << "\"";
@@ -315,66 +318,9 @@ TEST(InternalFailure, NumbersTheFramesOfAStackTraceInOrderOneWriteEach) {
     }
 }
 
-// One place of a frame as addr2line -i names it: a frame of a call that was inlined has several,
-// the innermost first.
-struct Place {
-    std::string function;
-    std::string file;
-    unsigned line = 0;
-};
-
-// The places of each offset in `file`, as `addr2line -a -f -C -i` gives them.
-std::vector<std::vector<Place>> places_of(const std::string& file,
-                                          const std::vector<std::string>& offsets) {
-    std::string command = std::string(ADDR2LINE_PATH) + " -a -f -C -i -e '" + file + "'";
-    for (const std::string& offset : offsets) {
-        command += " " + offset;
-    }
-    std::istringstream lines(output_of(command));
-    std::vector<std::vector<Place>> frames;
-    for (std::string line; std::getline(lines, line);) {
-        if (line.starts_with("0x")) {
-            frames.emplace_back();
-            continue;
-        }
-        Place place;
-        place.function = line;
-        std::string location;
-        std::getline(lines, location);
-        location = location.substr(0, location.find(' '));  // " (discriminator N)"
-        const std::size_t colon = location.rfind(':');
-        place.file = location.substr(0, colon);
-        const std::string number = location.substr(colon + 1);
-        place.line = number.find_first_not_of("0123456789") == std::string::npos && !number.empty()
-                         ? static_cast<unsigned>(std::stoul(number))
-                         : 0;
-        if (!frames.empty()) {
-            frames.back().push_back(place);
-        }
-    }
-    return frames;
-}
-
-std::string trimmed(const std::string& text) {
-    const std::size_t start = text.find_first_not_of(' ');
-    return start == std::string::npos ? "" : text.substr(start);
-}
-
 TEST(InternalFailure, EachFrameOfAStackTraceResolvesToTheLineOfItsCall) {
     // The failure line refused: from main to the trace, each function and the line in it that
-    // calls the next. A frame is printed one byte before its return address, inside the call:
-    // the return address itself would name the line after the call, or for a call that ends a
-    // function, the function after it. The compiler may inline some and turn the last call of
-    // one into a jump, so a frame or a place may be missing, never out of order.
-    const std::vector<std::pair<std::string, std::string>> calls = {
-        {"write_stack_trace", "_Unwind_Backtrace(write_frame, &walk);"},
-        {"say_with_trace", "write_stack_trace();"},
-        {"fail_internal", "say_with_trace(line);"},
-        {"report_launch_failure", "fail_internal(\"failed printing to stderr: \", failure);"},
-        {"report_stop", "report_launch_failure(OsError{record.error});"},
-        {"finish_launch", "report_stop(record, record.target, arguments);"},
-        {"main", "vorn::finish_launch(record, arguments);"},
-    };
+    // calls the next (stack_trace_frames.cpp).
     // The launcher file has to outlive the run, for addr2line to read it.
     Installation installation;
     fs::remove(installation.target());
@@ -383,50 +329,11 @@ TEST(InternalFailure, EachFrameOfAStackTraceResolvesToTheLineOfItsCall) {
     const Traced traced =
         trace(start, {"-e", "trace=write", "-e", "inject=write:error=EIO:when=1"});
     ASSERT_EQ(traced.end.exit_status, 101);
-    std::vector<std::string> offsets;
-    const std::string in_launcher = " " + traced.program + "+0x";
-    std::istringstream lines(traced.end.standard_error);
-    for (std::string line; std::getline(lines, line);) {
-        if (const std::size_t at = line.find(in_launcher); at != std::string::npos) {
-            const std::size_t offset = at + in_launcher.size() - 2;
-            offsets.push_back(line.substr(offset, line.find(' ', offset) - offset));
-        }
-    }
-    ASSERT_GE(offsets.size(), 3u) << traced.end.standard_error;
-    const auto is_call = [&](const Place& place, std::size_t at) {
-        return trimmed(source_line(place.file, place.line)) == calls[at].second;
-    };
-    std::size_t next = 0;  // the first entry of `calls` the next place may match
-    bool reached_main = false;
-    for (const std::vector<Place>& frame : places_of(traced.program, offsets)) {
-        ASSERT_FALSE(frame.empty());
-        if (reached_main) {
-            break;  // the C library's start, which called main
-        }
-        for (std::size_t i = 0; i < frame.size(); ++i) {
-            const Place& place = frame[i];
-            if (place.line == 0) {
-                continue;  // clang may give an optimised call no line of its own: no evidence
-            }
-            const std::string where = place.file + ":" + std::to_string(place.line) + " in " +
-                                      place.function + ": \"" +
-                                      trimmed(source_line(place.file, place.line)) + "\"";
-            std::size_t at = next;
-            while (at < calls.size() && !is_call(place, at)) {
-                ++at;
-            }
-            ASSERT_LT(at, calls.size()) << "a frame that is no call on the way: " << where << "\n"
-                                        << traced.end.standard_error;
-            // The function that holds the call; addr2line names inlined ones less reliably.
-            if (i + 1 == frame.size()) {
-                EXPECT_NE(place.function.find(calls[at].first), std::string::npos) << where;
-            }
-            EXPECT_TRUE(next > 0 || at == 0) << "the innermost frame is not the trace: " << where;
-            next = at + 1;
-            reached_main = at + 1 == calls.size();
-        }
-    }
-    EXPECT_TRUE(reached_main) << traced.end.standard_error;
+    const FramesResolved frames =
+        resolve_frames(ADDR2LINE_PATH, traced.program, traced.end.standard_error);
+    EXPECT_EQ(frames.fault, "") << traced.end.standard_error;
+    EXPECT_GE(frames.on_the_way, 3u) << traced.end.standard_error;
+    EXPECT_TRUE(frames.reached_main) << traced.end.standard_error;
 }
 
 TEST(InternalFailure, AStackTraceFromALongPathKeepsEveryFrameWhole) {
