@@ -59,16 +59,22 @@ const char* executed_as() {
     return reinterpret_cast<const char*>(getauxval(AT_EXECFN));
 }
 
-// Goes on where the road stopped; never returns. A link text too long for the road's buffer is
-// read again, on the heap, by the same road from where it stopped.
-[[noreturn]] void finish_launch(RoadRecord& record, Arguments arguments) {
-    if (record.stopped_at != Stop::own_path_too_long) {
-        report_stop(record, record.target, arguments);
-    }
+// A link text too long for the road's buffer, read again on the heap by the same road, from
+// where it stopped; never returns. Out of line: merged into finish_launch, the optimiser may make
+// the two reports one call, and a stack trace would name the wrong one.
+[[noreturn, gnu::noinline]] void launch_from_the_heap(RoadRecord& record, Arguments arguments) {
     HeapPath own;
     read_own_path_and_launch(record, record.next_link_size, heap_room(own), arguments, environ,
                              executed_as());
     report_stop(record, own.bytes.get(), arguments);
+}
+
+// Goes on where the road stopped; never returns.
+[[noreturn]] void finish_launch(RoadRecord& record, Arguments arguments) {
+    if (record.stopped_at != Stop::own_path_too_long) {
+        report_stop(record, record.target, arguments);
+    }
+    launch_from_the_heap(record, arguments);
 }
 
 }  // namespace
