@@ -621,5 +621,21 @@ TEST_P(Emulated, AnInternalFailuresStackTraceResolvesToTheCallsOnItsWay) {
     EXPECT_TRUE(frames.reached_main) << traced.end.standard_error;
 }
 
+// hardening-check reads headers alone, which are the same on every machine: on a static PIE it
+// finds what the native Hardening test does (hardening_test.cpp says what it cannot see).
+TEST_P(Emulated, HardeningCheckFindsPieReadOnlyRelocationsAndImmediateBindingInAStaticPie) {
+    SKIP_WITHOUT(HARDENING_CHECK);
+    if (!architecture().pie) {
+        GTEST_SKIP() << "the " << architecture().name << " launcher is not a static PIE: its C "
+                     << "library cannot relocate a static executable";
+    }
+    const std::string report = output_of(shell_word(HARDENING_CHECK_PATH) +
+                                         " --nostackprotector --nofortify --nocfprotection " +
+                                         shell_word(architecture().launcher()) + " 2>/dev/null");
+    EXPECT_EQ(report.find("normal executable"), std::string::npos) << report;
+    EXPECT_NE(report.find("Read-only relocations: yes"), std::string::npos) << report;
+    EXPECT_NE(report.find("Immediate binding: yes"), std::string::npos) << report;
+}
+
 }  // namespace
 }  // namespace vorn::testing
