@@ -1,7 +1,11 @@
 /* The physical floor of a launch: a program without any C library that makes the launch road's
  * five system calls and nothing else (check the standard descriptors, ignore SIGPIPE, read the
- * own path, give SIGPIPE back its default, exec "vorn" beside the own file). Whatever a launch
- * costs beyond this program is the launcher's own start-up. No checks, no report: any failure
+ * own path, give SIGPIPE back its default, exec "vorn" beside the own file), and the one check
+ * that no launcher beside its target can leave out: a "vorn" that is the very file this process
+ * was executed by would start it again, endlessly. That check reads the whole of both paths and
+ * walks past the environment to the auxiliary vector, as the launcher's road does, so that a
+ * longer installation path or a larger environment costs both alike. Whatever a launch costs
+ * beyond this program is the launcher's own start-up. No other checks, no report: any failure
  * ends it with status 126.
  *
  * Built with -nostdlib -static and its own _start, for x86_64 and aarch64 only. */
@@ -10,6 +14,8 @@
 #define FLOOR_SIG_DFL 0
 #define FLOOR_SIG_IGN 1
 #define FLOOR_PATH_MAX 4096
+#define FLOOR_AT_NULL 0
+#define FLOOR_AT_EXECFN 31
 
 #if defined(__x86_64__)
 
@@ -107,6 +113,32 @@ static _Noreturn void exit_group(int status) {
     }
 }
 
+/* The file name the kernel was given for this process (AT_EXECFN), past the environment's
+   null in the auxiliary vector. */
+static const char* executed_as(char** environment) {
+    while (*environment != 0) {
+        ++environment;
+    }
+    for (unsigned long* entry = (unsigned long*)(environment + 1); entry[0] != FLOOR_AT_NULL;
+         entry += 2) {
+        if (entry[0] == FLOOR_AT_EXECFN) {
+            return (const char*)entry[1];
+        }
+    }
+    return 0;
+}
+
+static int same_bytes(const char* first, const char* second) {
+    for (;; ++first, ++second) {
+        if (*first != *second) {
+            return 0;
+        }
+        if (*first == '\0') {
+            return 1;
+        }
+    }
+}
+
 /* Called only from the entry stub's assembly, which the compiler does not read. */
 __attribute__((used)) _Noreturn void floor_start(long* stack) {
     const long count = stack[0];
@@ -148,6 +180,10 @@ __attribute__((used)) _Noreturn void floor_start(long* stack) {
     const char name[] = "vorn";
     for (long i = 0; i < (long)sizeof name; ++i) {
         path[slash + 1 + i] = name[i];
+    }
+    const char* own = executed_as(environment);
+    if (own != 0 && same_bytes(path, own)) {
+        exit_group(126);
     }
     set_sigpipe(FLOOR_SIG_DFL);
 

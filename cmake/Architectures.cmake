@@ -1,6 +1,7 @@
 # The architectures vorn-cli is built, packaged and tested for, one row each. Everything that
 # differs between them follows from this table: the cross toolchain (cmake/cross.cmake), the
-# road's system-call unit and the early start, the package names, and the tests under qemu.
+# early start, the package names, and the tests under qemu. The road's trap and entry stub for
+# the architecture (launcher/road/arch/) follow from the compiler's target.
 #
 #   name      Debian's architecture name, which also names the preset
 #   triplet   the GNU triplet: the cross compiler is TRIPLET-g++, from Debian's package
@@ -9,8 +10,9 @@
 #   machine   what `uname -m` says on such a machine, which names the archive
 #   qemu      the user-mode emulator that runs its binaries: qemu-QEMU-static
 #   early     whether the launch runs from the launcher's own entry point there, before the C
-#             library starts (launcher/road/system_calls_MACHINE.cpp); elsewhere main runs it
-#             through the C library's system calls
+#             library starts, on the road's own system calls; "no" would leave main to run it
+#             through the C library's, after the C library's start-up, and the tests under qemu
+#             then expect that start-up first
 #   pie       whether the static launcher is a static PIE there, loaded at another address at
 #             every start: only where the C library has the start file that relocates a static
 #             executable (rcrt1.o under /usr/TRIPLET/lib); elsewhere it is static, not PIE
@@ -19,13 +21,13 @@
 set(VORN_CLI_ARCHITECTURES
   "amd64    x86_64-linux-gnu         x86_64    x86_64    x86_64    yes   yes"
   "arm64    aarch64-linux-gnu        aarch64   aarch64   aarch64   yes   yes"
-  "armel    arm-linux-gnueabi        armv5tel  armv5tel  arm       no    no"
-  "armhf    arm-linux-gnueabihf      armv7hl   armv7l    arm       no    no"
-  "i386     i686-linux-gnu           i686      i686      i386      no    yes"
-  "mips64el mips64el-linux-gnuabi64  mips64el  mips64    mips64el  no    no"
-  "ppc64el  powerpc64le-linux-gnu    ppc64le   ppc64le   ppc64le   no    no"
-  "riscv64  riscv64-linux-gnu        riscv64   riscv64   riscv64   no    no"
-  "s390x    s390x-linux-gnu          s390x     s390x     s390x     no    no")
+  "armel    arm-linux-gnueabi        armv5tel  armv5tel  arm       yes   no"
+  "armhf    arm-linux-gnueabihf      armv7hl   armv7l    arm       yes   no"
+  "i386     i686-linux-gnu           i686      i686      i386      yes   yes"
+  "mips64el mips64el-linux-gnuabi64  mips64el  mips64    mips64el  yes   no"
+  "ppc64el  powerpc64le-linux-gnu    ppc64le   ppc64le   ppc64le   yes   no"
+  "riscv64  riscv64-linux-gnu        riscv64   riscv64   riscv64   yes   no"
+  "s390x    s390x-linux-gnu          s390x     s390x     s390x     yes   no")
 
 # The names of every architecture, in the table's order.
 function(vorn_cli_architecture_names out)
@@ -84,7 +86,7 @@ function(vorn_cli_build_architecture out)
   execute_process(COMMAND ${CMAKE_CXX_COMPILER} -dumpmachine
                   OUTPUT_VARIABLE target OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
   set(processor ${CMAKE_SYSTEM_PROCESSOR})
-  # CMake's and other systems' spellings of the two early-start machines.
+  # CMake's and other systems' spellings of x86_64 and aarch64.
   if(processor MATCHES "^(AMD64|amd64)$")
     set(processor x86_64)
   elseif(processor MATCHES "^(arm64|ARM64)$")

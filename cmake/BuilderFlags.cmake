@@ -1,7 +1,6 @@
 # The builder's flags, honoured as given: CFLAGS, CXXFLAGS and LDFLAGS as CMake reads them from
 # the environment at the first configure (CMAKE_C_FLAGS, CMAKE_CXX_FLAGS, CMAKE_EXE_LINKER_FLAGS),
 # CPPFLAGS as below. The project adds only what the builder left open.
-include(CheckCXXSourceCompiles)
 
 # CMake has no notion of CPPFLAGS, which make and the distributions' tools pass to every compile
 # before CFLAGS or CXXFLAGS. Taken from the environment at the first configure, like the others,
@@ -18,68 +17,19 @@ if(NOT VORN_CLI_CPPFLAGS STREQUAL "")
   endforeach()
 endif()
 
-# Every flag of a C++ compile that the builder controls, for the checks below.
-string(TOUPPER "${CMAKE_BUILD_TYPE}" build_type)
-set(VORN_CLI_BUILDER_CXX_FLAGS "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${build_type}}")
-
-# Whether the launcher's code is optimised, as the compiler itself says under the real flags:
-# a Debug build, or one with no build type and no -O, is not. Such a build works the same, but
-# runs several times the instructions that the budgets allow an optimised one.
-# The answer is kept for the flags it was found with, and sought again when they change.
-if(NOT "${VORN_CLI_OPTIMISED_FLAGS}" STREQUAL "${VORN_CLI_BUILDER_CXX_FLAGS}")
-  unset(VORN_CLI_OPTIMISED CACHE)
-  unset(VORN_CLI_CXX_ASSERTIONS CACHE)
-  set(VORN_CLI_OPTIMISED_FLAGS "${VORN_CLI_BUILDER_CXX_FLAGS}" CACHE INTERNAL "")
-endif()
-set(CMAKE_TRY_COMPILE_CONFIGURATION "${CMAKE_BUILD_TYPE}")
-if(CMAKE_TRY_COMPILE_CONFIGURATION STREQUAL "")
-  # With no build type, a compile has no configuration's flags at all: nor may the check.
-  set(CMAKE_TRY_COMPILE_CONFIGURATION "NoBuildType")
-endif()
-set(CMAKE_REQUIRED_QUIET ON)
-check_cxx_source_compiles([[
-#ifndef __OPTIMIZE__
-#error the compiler does not optimise
-#endif
-int main() { return 0; }
-]] VORN_CLI_OPTIMISED)
-# Whether the builder turned on the C++ library's assertions (-D_GLIBCXX_ASSERTIONS, as Fedora
-# does): their failure report is the library's own, and it links the library's exception
-# machinery, which the launcher otherwise leaves out. The builder's choice stands; the test that
-# the static launcher carries none of that machinery is then skipped, saying why.
-check_cxx_source_compiles([[
-#include <cstddef>
-#ifndef _GLIBCXX_ASSERTIONS
-#error the C++ library's assertions are off
-#endif
-int main() { return 0; }
-]] VORN_CLI_CXX_ASSERTIONS)
-unset(CMAKE_REQUIRED_QUIET)
-unset(CMAKE_TRY_COMPILE_CONFIGURATION)
-if(NOT VORN_CLI_OPTIMISED)
-  message(STATUS "The launcher is compiled without optimisation: its instruction budgets are "
-                 "not tested")
-endif()
-
-# The level the builder's flags ask for: the last -O option wins, as it does for the compiler.
-# The early start's absolute budget of instructions is set for GCC at -O2 and above, the
-# project's builds and the distributions'; other compilers and levels run the same road with a
-# tenth more or less.
-string(REGEX MATCHALL " -O[^ ]*" levels " ${VORN_CLI_BUILDER_CXX_FLAGS}")
-set(VORN_CLI_OPTIMISATION_LEVEL "no -O")
-if(levels)
-  list(GET levels -1 VORN_CLI_OPTIMISATION_LEVEL)
-  string(STRIP "${VORN_CLI_OPTIMISATION_LEVEL}" VORN_CLI_OPTIMISATION_LEVEL)
-endif()
-set(VORN_CLI_AT_BUDGET_LEVEL OFF)
-if(VORN_CLI_OPTIMISED AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU"
-   AND VORN_CLI_OPTIMISATION_LEVEL MATCHES "^-O([2-9]|fast)$")
-  set(VORN_CLI_AT_BUDGET_LEVEL ON)
-endif()
-
 # The project's level of checked C library functions, where the builder named none (-D or -U,
-# directly or through -Wp,): the checks need optimisation, and a builder's choice is final.
+# directly or through -Wp,): a builder's choice is final. The checks need optimisation, and the
+# C library warns without it: they are added where the last -O of the builder's flags asks for
+# some, as the last one wins for the compiler too.
+string(TOUPPER "${CMAKE_BUILD_TYPE}" build_type)
+set(builder_flags " ${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${build_type}}")
+string(REGEX MATCHALL "[ \t]-O[^ \t]*" levels "${builder_flags}")
+list(POP_BACK levels level)
 set(VORN_CLI_FORTIFY "")
-if(VORN_CLI_OPTIMISED AND NOT VORN_CLI_BUILDER_CXX_FLAGS MATCHES "_FORTIFY_SOURCE")
+if(level MATCHES "-O([1-9s]|fast|g|z)?$" AND NOT builder_flags MATCHES "_FORTIFY_SOURCE")
   set(VORN_CLI_FORTIFY -D_FORTIFY_SOURCE=2)
 endif()
+unset(builder_flags)
+unset(levels)
+unset(level)
+unset(build_type)

@@ -1,9 +1,13 @@
-# cmake -DNM=nm -DOBJDUMP=objdump -DOBJECTS="a.o;b.o" -DALLOWED="name;..."
-#       -P CheckFreestanding.cmake
-# Fails when the objects, taken together, reference any symbol that none of them defines, but
-# the allowed ones, or hold what only a started C library can serve: thread-local storage, whose
-# thread pointer is not set yet, and initializers run at start-up, which have not run yet. The
-# message names the cause, so that whoever reads it knows which flag or line brought it in.
+# cmake -DCOMPILER=c++ -DPIE=ON|OFF -DNM=nm -DOBJDUMP=objdump -DOBJECTS="a.o;b.o"
+#       -DENTRY=name -DALLOWED=name -DOUTPUT=file -P CheckFreestanding.cmake
+# Fails when the objects need what only a started C library can serve. The linker answers most
+# of it: the objects are linked alone, with no C library, no start files and no runtime, from
+# ENTRY, with ALLOWED (the C library's entry point, which they hand over to) the only outside names
+# they may use; an undefined reference names the symbol and the function that uses it. What
+# links but cannot run before the C library starts is read from the linked file: thread-local
+# storage and initializers run at start-up, any access through the thread pointer, which is not
+# set yet, and in a static PIE (PIE=ON) any dynamic relocation, which the C library applies only
+# when it starts.
 cmake_minimum_required(VERSION 3.25)
 
 # The message is the arguments run together: a list's separators in the first one stay.
@@ -18,11 +22,11 @@ function(refuse what)
   message(FATAL_ERROR "the launch road cannot be checked: ${what}${rest}")
 endfunction()
 
-function(lines_of command result)
-  execute_process(COMMAND ${command} ${OBJECTS} OUTPUT_VARIABLE listing ERROR_VARIABLE errors
+function(lines_of result)
+  execute_process(COMMAND ${ARGN} OUTPUT_VARIABLE listing ERROR_VARIABLE errors
                   RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
-    message(FATAL_ERROR "${command} failed on ${OBJECTS}: ${errors}")
+    refuse("${ARGN} failed: ${errors}")
   endif()
   string(REPLACE ";" "\\;" listing "${listing}")
   string(REPLACE "\n" ";" lines "${listing}")
@@ -41,113 +45,136 @@ function(refuse_intermediate_code)
              "is linked: the road's files must be compiled with -fno-lto")
     endif()
   endforeach()
+  lines_of(sections ${OBJDUMP} -h ${OBJECTS})
   foreach(line IN LISTS sections)
     if(line MATCHES "^ *[0-9]+ \\.gnu\\.lto_")
       refuse("its objects carry GCC's link-time optimisation code (.gnu.lto_ sections), "
-           "which is what would be linked, not the machine code checked: the road's files must "
-           "be compiled with -fno-lto")
+             "which is what would be linked, not the machine code checked: the road's files "
+             "must be compiled with -fno-lto")
     endif()
   endforeach()
 endfunction()
 
-function(symbols_of option result)
-  lines_of("${NM};${option}" lines)
-  set(symbols "")
-  foreach(line IN LISTS lines)
-    if(line MATCHES "^[0-9a-fA-F ]* [A-Za-z] (.+)$")
-      list(APPEND symbols "${CMAKE_MATCH_1}")
-    endif()
-  endforeach()
-  set(${result} "${symbols}" PARENT_SCOPE)
-endfunction()
-
-# What usually brings a name in, for the message.
-function(cause_of symbol result)
-  if(symbol MATCHES "^(memset|memcpy|memmove|memcmp|bcmp|strlen)$")
-    set(cause "a call that the compiler inserts for an initializer, a copy or a loop")
-  elseif(symbol MATCHES "^__stack_chk_")
-    set(cause "the stack protector (-fstack-protector*)")
-  elseif(symbol MATCHES "^__(asan|ubsan|tsan|msan|hwasan|sanitizer)_")
-    set(cause "a sanitizer's runtime (-fsanitize=)")
-  elseif(symbol MATCHES "^(__gcov_|__llvm_profile|__llvm_gcov)")
-    set(cause "coverage or profile instrumentation (--coverage, -fprofile-*)")
-  elseif(symbol MATCHES "^(mcount|_mcount|__fentry__)$")
-    set(cause "profiling (-pg)")
-  elseif(symbol MATCHES "^__cyg_profile_func_")
-    set(cause "-finstrument-functions")
-  elseif(symbol MATCHES "^__(.*_chk|fortify_fail)")
-    set(cause "_FORTIFY_SOURCE's checked functions")
+# The objects linked on their own; the linker's complaints, one a line, are the message.
+function(link_alone)
+  if(PIE)
+    set(kind -static-pie)
   else()
-    set(cause "a function of the C library or of a runtime")
+    set(kind -static)
   endif()
-  set(${result} "${cause}" PARENT_SCOPE)
+  set(defined "")
+  foreach(name IN LISTS ALLOWED)
+    list(APPEND defined "-Wl,--defsym,${name}=${ENTRY}")
+  endforeach()
+  execute_process(COMMAND ${COMPILER} ${kind} -nostdlib -Wl,-e,${ENTRY} ${defined}
+                          -o ${OUTPUT} ${OBJECTS}
+                  OUTPUT_VARIABLE output ERROR_VARIABLE output RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    string(REGEX MATCHALL "[^\n]*(in function|undefined reference|relocation)[^\n]*" lines
+           "${output}")
+    if(NOT lines)
+      refuse("linking its objects alone failed: ${output}")
+    endif()
+    list(TRANSFORM lines REPLACE "^.*/" "")
+    list(JOIN lines " " text)
+    fail("${text}")
+  endif()
 endfunction()
 
-# Each function of the objects that references `symbol`, from the relocations of their code.
-function(referrers_of symbol disassembly result)
-  set(referrers "")
+# What of the linked file lies at `address`, a hexadecimal number: the symbol, else the section
+# that holds it (such as the .got, whose entries have no name), else the address itself, from
+# the lines of `nm -S` and of `objdump -h`.
+function(name_at address symbols sections result)
+  math(EXPR at "0x${address}")
+  foreach(line IN LISTS symbols sections)
+    if(line MATCHES "^([0-9a-fA-F]+) ([0-9a-fA-F]+) [A-Za-z] (.+)$")
+      set(start ${CMAKE_MATCH_1})
+      set(size ${CMAKE_MATCH_2})
+      set(name "${CMAKE_MATCH_3}")
+    elseif(line MATCHES "^ *[0-9]+ ([^ ]+) +([0-9a-fA-F]+) +([0-9a-fA-F]+) ")
+      set(start ${CMAKE_MATCH_3})
+      set(size ${CMAKE_MATCH_2})
+      set(name "the ${CMAKE_MATCH_1} section")
+    else()
+      continue()
+    endif()
+    math(EXPR end "0x${start} + 0x${size}")
+    math(EXPR start "0x${start}")
+    if(at GREATER_EQUAL start AND at LESS end)
+      set(${result} "${name}" PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  set(${result} "0x${address}" PARENT_SCOPE)
+endfunction()
+
+function(check_linked)
+  lines_of(sections ${OBJDUMP} -h ${OUTPUT})
+  foreach(line IN LISTS sections)
+    if(line MATCHES "^ *[0-9]+ (\\.tdata|\\.tbss)[ .]")
+      fail("a ${CMAKE_MATCH_1} section (thread-local storage)")
+    elseif(line MATCHES "^ *[0-9]+ (\\.init_array|\\.preinit_array|\\.ctors)[ .]")
+      fail("a ${CMAKE_MATCH_1} section (an initializer run at start-up)")
+    endif()
+  endforeach()
+
+  # The thread pointer is not set before the C library starts: any access through it (a
+  # thread-local variable, the stack protector's canary) reads from address zero. Each
+  # architecture reaches it its own way, as objdump spells the instruction's operands.
+  lines_of(disassembly ${OBJDUMP} -C -d --no-show-raw-insn ${OUTPUT})
+  set(thread_pointer "%fs:|%gs:")                            # x86_64, i386
+  if(disassembly MATCHES "file format elf64-littleaarch64")
+    set(thread_pointer "tpidr(ro)?_el0")
+  elseif(disassembly MATCHES "file format elf32-(little|big)arm")
+    set(thread_pointer "cr13, cr0, \\{[23]\\}")                # TPIDRURW, TPIDRURO
+  elseif(disassembly MATCHES "file format elf64-(trad)?(little|big)mips")
+    set(thread_pointer "^rdhwr\t[^,]+,\\$29")
+  elseif(disassembly MATCHES "file format elf64-powerpc")
+    set(thread_pointer "[\t,(]r13([,)]|$)")
+  elseif(disassembly MATCHES "file format elf64-littleriscv")
+    set(thread_pointer "[\t,(]tp([,)]|$)")
+  elseif(disassembly MATCHES "file format elf64-s390")
+    set(thread_pointer "%a[01]([, ]|$)")
+  endif()
   set(function "")
   foreach(line IN LISTS disassembly)
     if(line MATCHES "^[0-9a-fA-F]+ <(.+)>:$")
       set(function "${CMAKE_MATCH_1}")
-    elseif(line MATCHES "R_[A-Z0-9_]+[ \t]+(.+)$")
-      string(REGEX REPLACE "[+-]0x[0-9a-fA-F]+$" "" target "${CMAKE_MATCH_1}")
-      if(target STREQUAL symbol AND NOT function STREQUAL "")
-        list(APPEND referrers "${function}")
+    elseif(line MATCHES "^ *[0-9a-fA-F]+:\t([^<]*)")
+      if(CMAKE_MATCH_1 MATCHES "${thread_pointer}")
+        fail("an access through the thread pointer in ${function} (thread-local storage or the "
+             "stack protector's canary): ${line}")
       endif()
     endif()
   endforeach()
-  list(REMOVE_DUPLICATES referrers)
-  set(${result} "${referrers}" PARENT_SCOPE)
+
+  # A static PIE is relocated by the C library's start, after the road has run: an address
+  # that the road reads from memory instead of computing it from where the code runs would be
+  # the unrelocated one.
+  if(PIE)
+    lines_of(relocations ${OBJDUMP} -R ${OUTPUT})
+    lines_of(symbols ${NM} -C -S --defined-only ${OUTPUT})
+    set(needed "")
+    foreach(line IN LISTS relocations)
+      if(line MATCHES "^([0-9a-fA-F]+) +(R_[A-Z0-9_]+) +(.*)$")
+        set(type ${CMAKE_MATCH_2})
+        set(value "${CMAKE_MATCH_3}")
+        name_at(${CMAKE_MATCH_1} "${symbols}" "${sections}" where)
+        # A relative relocation's value is the address it points to, unrelocated.
+        if(value MATCHES "^\\*ABS\\*\\+0x([0-9a-fA-F]+)$")
+          name_at(${CMAKE_MATCH_1} "${symbols}" "${sections}" value)
+        endif()
+        list(APPEND needed "${type} in ${where}, the address of ${value}")
+      endif()
+    endforeach()
+    if(needed)
+      list(JOIN needed "; " text)
+      fail("dynamic relocations, which a static PIE's C library applies only when it starts: "
+           "${text}")
+    endif()
+  endif()
 endfunction()
 
-# The objects' sections, read once: for intermediate code here, for what needs a started C
-# library below.
-lines_of("${OBJDUMP};-h" sections)
 refuse_intermediate_code()
-
-symbols_of("-C;--undefined-only" undefined)
-symbols_of("-C;--defined-only" defined)
-set(needed "")
-foreach(symbol IN LISTS undefined)
-  if(NOT symbol IN_LIST defined AND NOT symbol IN_LIST ALLOWED)
-    list(APPEND needed "${symbol}")
-  endif()
-endforeach()
-list(REMOVE_DUPLICATES needed)
-lines_of("${OBJDUMP};-C;-dr;--no-show-raw-insn" disassembly)
-if(needed)
-  set(causes "")
-  foreach(symbol IN LISTS needed)
-    cause_of("${symbol}" cause)
-    referrers_of("${symbol}" "${disassembly}" referrers)
-    set(where "")
-    if(referrers)
-      list(JOIN referrers ", " where)
-      set(where ", called from ${where}")
-    endif()
-    list(APPEND causes "${symbol} (${cause})${where}")
-  endforeach()
-  list(JOIN causes "; " text)
-  fail("${text}")
-endif()
-
-foreach(line IN LISTS sections)
-  if(line MATCHES "^ *[0-9]+ (\\.tdata|\\.tbss)[ .]")
-    fail("a ${CMAKE_MATCH_1} section (thread-local storage)")
-  elseif(line MATCHES "^ *[0-9]+ (\\.init_array|\\.preinit_array|\\.ctors)[ .]")
-    fail("a ${CMAKE_MATCH_1} section (an initializer run at start-up)")
-  endif()
-endforeach()
-
-# The thread pointer is not set before the C library starts: any access through it (a
-# thread-local variable, the stack protector's canary) reads from address zero.
-set(function "")
-foreach(line IN LISTS disassembly)
-  if(line MATCHES "^[0-9a-fA-F]+ <(.+)>:$")
-    set(function "${CMAKE_MATCH_1}")
-  elseif(line MATCHES "%fs:|%gs:|tpidr_el0")
-    fail("an access through the thread pointer in ${function} (thread-local storage or the "
-         "stack protector's canary): ${line}")
-  endif()
-endforeach()
+link_alone()
+check_linked()

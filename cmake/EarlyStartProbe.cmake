@@ -24,7 +24,7 @@ function(vorn_probe_early_start result)
   endif()
   # Probed once for a given compiler, flags and road: a configure that changes none of them
   # keeps the answer.
-  file(GLOB road_files ${PROJECT_SOURCE_DIR}/launcher/road/*
+  file(GLOB_RECURSE road_files ${PROJECT_SOURCE_DIR}/launcher/road/*
        ${PROJECT_SOURCE_DIR}/cmake/LaunchRoad.cmake
        ${PROJECT_SOURCE_DIR}/cmake/CheckFreestanding.cmake
        ${PROJECT_SOURCE_DIR}/cmake/early-start-probe/CMakeLists.txt)

@@ -2,15 +2,16 @@
 # the launcher's build and by the configure-time probe that decides whether the early start can
 # be built at all: both compile the same files in the same way.
 
-# The road's sources for this build's architecture, under `launcher/road` of `source_dir`: raw
-# system calls where the architecture's row of cmake/Architectures.cmake has the early start,
-# the C library's wrappers elsewhere.
+# The road's sources for this build's architecture, under `launcher/road` of `source_dir`: its
+# system calls made on the architecture's own trap (launcher/road/trap.hpp) where the
+# architecture's row of cmake/Architectures.cmake has the early start, else through the C
+# library's wrappers, which lie outside `launcher/road`.
 function(vorn_road_sources source_dir result)
   set(road ${source_dir}/launcher/road)
   if(VORN_CLI_BUILD_EARLY_START)
-    set(system_calls ${road}/system_calls_${VORN_CLI_BUILD_MACHINE}.cpp)
+    set(system_calls ${road}/system_calls.cpp)
   else()
-    set(system_calls ${road}/system_calls_generic.cpp)
+    set(system_calls ${source_dir}/launcher/system_calls_c_library.cpp)
   endif()
   set(${result} ${road}/launch_road.cpp ${road}/process_state.cpp ${road}/target_location.cpp
       ${system_calls} PARENT_SCOPE)
@@ -32,11 +33,12 @@ set(VORN_ROAD_OPTIONS -ffreestanding -fno-stack-protector -fno-exceptions -fno-r
     $<$<BOOL:${VORN_CLI_PIE}>:-fPIE>)
 
 # The command that fails when the road's objects need anything the C library would have to
-# provide; the names they may use are the C library's entry point, which they hand over to, and
-# the linker's own _GLOBAL_OFFSET_TABLE_, from which i386's position-independent code reaches
-# its data at offsets the linker fixes.
-function(vorn_freestanding_check_command objects script result)
-  set(${result} ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DOBJDUMP=${CMAKE_OBJDUMP}
-      "-DALLOWED=_start$<SEMICOLON>_GLOBAL_OFFSET_TABLE_" "-DOBJECTS=${objects}" -P ${script}
-      PARENT_SCOPE)
+# provide, linking them on their own into `linked` as the launcher is linked (a static PIE
+# where VORN_CLI_PIE is on). The outside names they may use are the C library's entry point,
+# which they hand over to: `__start` on MIPS, `_start` elsewhere.
+function(vorn_freestanding_check_command objects linked script result)
+  set(${result} ${CMAKE_COMMAND} -DCOMPILER=${CMAKE_CXX_COMPILER} -DPIE=$<BOOL:${VORN_CLI_PIE}>
+      -DNM=${CMAKE_NM} -DOBJDUMP=${CMAKE_OBJDUMP} -DENTRY=vorn_entry
+      "-DALLOWED=_start$<SEMICOLON>__start" -DOUTPUT=${linked} "-DOBJECTS=${objects}"
+      -P ${script} PARENT_SCOPE)
 endfunction()

@@ -53,16 +53,15 @@ const char* executed_as() {
     return reinterpret_cast<const char*>(getauxval(AT_EXECFN));
 }
 
-// Goes on where the road stopped; never returns.
+// Goes on where the road stopped; never returns. A link text too long for the road's buffer is
+// read again, on the heap, by the same road from where it stopped.
 [[noreturn]] void finish_launch(RoadRecord& record, Arguments arguments) {
     if (record.stopped_at != Stop::own_path_too_long) {
         report_stop(record, record.target, arguments);
     }
     HeapPath own;
-    if (Failure failure = read_long_own_path(own, record.next_link_size)) {
-        report_launch_failure(*failure);
-    }
-    launch_from(record, own.bytes.get(), own.size, arguments, environ, executed_as());
+    read_own_path_and_launch(record, record.next_link_size, heap_room(own), arguments, environ,
+                             executed_as());
     report_stop(record, own.bytes.get(), arguments);
 }
 

@@ -2,10 +2,16 @@
 
 #include <cerrno>
 
-#include "launch_road.hpp"
-#include "system_calls.hpp"
-
 namespace vorn {
+namespace {
+
+char* make_on_heap(void* owner, std::size_t size) {
+    HeapPath& own = *static_cast<HeapPath*>(owner);
+    own.bytes.reset(new char[target_capacity(size)]);
+    return own.bytes.get();
+}
+
+}  // namespace
 
 Error own_path_error(int number) {
     if (number == ENOENT) {
@@ -14,19 +20,8 @@ Error own_path_error(int number) {
     return OsError{number};
 }
 
-Failure read_long_own_path(HeapPath& own, std::size_t size) {
-    for (;; size *= 2) {
-        own.bytes.reset(new char[target_capacity(size)]);
-        const long count = sys::read_link(LINK_PATH, own.bytes.get(), size);
-        if (count < 0) {
-            return own_path_error(static_cast<int>(-count));
-        }
-        // A text that fills the buffer may have been cut: read it again into a larger one.
-        if (static_cast<std::size_t>(count) < size) {
-            own.size = static_cast<std::size_t>(count);
-            return std::nullopt;
-        }
-    }
+LinkRoom heap_room(HeapPath& own) {
+    return {make_on_heap, &own};
 }
 
 }  // namespace vorn

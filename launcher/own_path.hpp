@@ -1,11 +1,12 @@
-// The launcher's own path when the launch road could not read it.
+// The launcher's own path, where the launch road could not read it: what a failed read reports,
+// and the room on the heap for a text too long for the road's own buffer.
 #pragma once
 
-#include <cstddef>
 #include <memory>
 #include <string_view>
 
 #include "error.hpp"
+#include "launch_road.hpp"
 
 namespace vorn {
 
@@ -16,14 +17,12 @@ inline constexpr std::string_view NO_PROC_MESSAGE =
 // showing, only the likely cause.
 Error own_path_error(int number);
 
-// A link text on the heap, with room for the target path to be written in its place.
+// The heap's room for the link text: each size asked for replaces the last, and `bytes` holds
+// what the road read last.
 struct HeapPath {
     std::unique_ptr<char[]> bytes;
-    std::size_t size = 0;
 };
 
-// Reads the link "/proc/self/exe" from a buffer of `size` bytes, doubling it until the text
-// fits: for a text too long for the road's own buffer.
-Failure read_long_own_path(HeapPath& own, std::size_t size);
+LinkRoom heap_room(HeapPath& own);
 
 }  // namespace vorn

@@ -1,7 +1,10 @@
 // The launcher's own ELF entry point: it runs the launch road before the C library starts, so
 // that a successful launch costs the road's five system calls and nothing else. When the road
-// stops, or the start is setuid or setgid, the C library's own entry point `_start` takes over
-// with the stack exactly as the kernel laid it out, and main goes on from the road's record.
+// stops, or the start is setuid or setgid, the C library's own entry point (`_start`, on MIPS
+// `__start`) takes over with the stack and the registers it reads exactly as the kernel left
+// them, and main goes on from the road's record. Everything here runs before a
+// position-independent launcher has relocated itself, and before the thread pointer is set:
+// nothing of it may need either.
 #include <elf.h>
 
 #include "launch_road.hpp"
@@ -51,45 +54,5 @@ extern "C" [[gnu::used]] void vorn_early_start(long* stack) {
     vorn::run_road(vorn::road_record, state.arguments, state.environment, state.executed_as);
 }
 
-// The stubs keep the kernel's stack pointer and the one register the C library's `_start` reads
-// (the exit function of a dynamic loader, which the kernel leaves null) in registers that the
-// call preserves, then enter `_start` as the kernel would have.
-#if defined(__x86_64__)
-asm(R"(
-    .text
-    .globl vorn_entry
-    .type vorn_entry, @function
-vorn_entry:
-    mov %rsp, %rdi
-    mov %rsp, %r12
-    mov %rdx, %r13
-    and $-16, %rsp
-    call vorn_early_start
-    mov %r12, %rsp
-    mov %r13, %rdx
-    xor %r12d, %r12d
-    xor %r13d, %r13d
-    jmp _start
-    .size vorn_entry, . - vorn_entry
-)");
-#elif defined(__aarch64__)
-asm(R"(
-    .text
-    .globl vorn_entry
-    .type vorn_entry, %function
-vorn_entry:
-    mov x19, sp
-    mov x20, x0
-    mov x0, sp
-    bl vorn_early_start
-    mov sp, x19
-    mov x0, x20
-    mov x19, xzr
-    mov x20, xzr
-    mov x30, xzr
-    b _start
-    .size vorn_entry, . - vorn_entry
-)");
-#else
-#error "the early start exists for x86_64 and aarch64 only"
-#endif
+// The stub of this architecture, which calls vorn_early_start and then enters `_start`.
+#include "entry.hpp"

@@ -42,18 +42,8 @@ void hand_over_and_execute(RoadRecord& record, char* target, Arguments arguments
     }
 }
 
-}  // namespace
-
-char** target_arguments(Arguments arguments, char* target, char* (&spare)[2]) {
-    if (arguments.count > 0 && arguments.vector[0] != nullptr) {
-        arguments.vector[0] = target;
-        return arguments.vector;
-    }
-    spare[0] = target;
-    spare[1] = nullptr;
-    return spare;
-}
-
+// The road from the launcher's own path, `size` bytes at `own` with room for
+// target_capacity(size), to the hand-over.
 void launch_from(RoadRecord& record, char* own, std::size_t size, Arguments arguments,
                  char* const* environment, const char* executed_as) {
     // The kernel's text always begins with "/"; a sandbox that answers the read itself may give
@@ -70,27 +60,52 @@ void launch_from(RoadRecord& record, char* own, std::size_t size, Arguments argu
     hand_over_and_execute(record, own, arguments, environment, executed_as);
 }
 
+// The road's own room: the record's buffer, up to the longest link text it holds.
+char* road_room(void* owner, std::size_t size) {
+    return size <= ROAD_LINK_CAPACITY ? static_cast<RoadRecord*>(owner)->target : nullptr;
+}
+
+}  // namespace
+
+char** target_arguments(Arguments arguments, char* target, char* (&spare)[2]) {
+    if (arguments.count > 0 && arguments.vector[0] != nullptr) {
+        arguments.vector[0] = target;
+        return arguments.vector;
+    }
+    spare[0] = target;
+    spare[1] = nullptr;
+    return spare;
+}
+
+void read_own_path_and_launch(RoadRecord& record, std::size_t size, LinkRoom room,
+                              Arguments arguments, char* const* environment,
+                              const char* executed_as) {
+    // A text that fills the buffer may have been cut: read it again into a larger one.
+    for (;; size *= 2) {
+        char* const own = room.make(room.owner, size);
+        if (own == nullptr) {
+            record.next_link_size = size;
+            return stop(record, Stop::own_path_too_long);
+        }
+        const long count = sys::read_link(LINK_PATH, own, size);
+        if (count < 0) {
+            return stop(record, Stop::own_path, count);
+        }
+        if (static_cast<std::size_t>(count) < size) {
+            return launch_from(record, own, static_cast<std::size_t>(count), arguments, environment,
+                               executed_as);
+        }
+    }
+}
+
 void run_road(RoadRecord& record, Arguments arguments, char* const* environment,
               const char* executed_as) {
     if (const long failed = ensure_standard_descriptors()) {
         return stop(record, Stop::standard_descriptors, failed);
     }
     ignore_sigpipe();
-    // A text that fills the buffer may have been cut: read it again into a larger one.
-    for (std::size_t size = INITIAL_LINK_BUFFER_SIZE;; size *= 2) {
-        const long count = sys::read_link(LINK_PATH, record.target, size);
-        if (count < 0) {
-            return stop(record, Stop::own_path, count);
-        }
-        if (static_cast<std::size_t>(count) < size) {
-            return launch_from(record, record.target, static_cast<std::size_t>(count), arguments,
-                               environment, executed_as);
-        }
-        if (size == ROAD_LINK_CAPACITY) {
-            record.next_link_size = 2 * size;
-            return stop(record, Stop::own_path_too_long);
-        }
-    }
+    read_own_path_and_launch(record, INITIAL_LINK_BUFFER_SIZE, {road_room, &record}, arguments,
+                             environment, executed_as);
 }
 
 }  // namespace vorn

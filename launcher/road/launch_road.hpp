@@ -48,20 +48,30 @@ struct RoadRecord {
 
 // The record the road leaves for main. It is the one piece of state that crosses from the early
 // start into the C library's start, so it has to live outside any stack frame; the kernel hands
-// it over zeroed, which reads as Stop::not_run. Hidden, as nothing outside the executable can
-// define it: in a static PIE the early start writes it before the C library has relocated the
-// executable, and a position-independent access to a name that might lie elsewhere goes through
-// an address the relocation fills in (on aarch64).
+// it over zeroed, which reads as Stop::not_run. Hidden, it is reached relative to the code that
+// uses it, with no table of addresses that a position-independent launcher relocates only once
+// the C library starts.
 [[gnu::visibility("hidden")]] extern RoadRecord road_record;
 
-// Runs the whole road. Returns only when it stopped; `record` says where.
+// Room for a link text of `size` bytes and the target path that takes its place, that is
+// target_capacity(size) bytes, or null where there is none that large. The road's own is the
+// record's buffer; main's is on the heap.
+struct LinkRoom {
+    char* (*make)(void* owner, std::size_t size);
+    void* owner;
+};
+
+// Runs the whole road, with the record's buffer as the room for the own path. Returns only when
+// it stopped; `record` says where.
 void run_road(RoadRecord& record, Arguments arguments, char* const* environment,
               const char* executed_as);
 
-// The road from the launcher's own path, `size` bytes at `own` with room for
-// target_capacity(size), to the hand-over. Returns only when it stopped.
-void launch_from(RoadRecord& record, char* own, std::size_t size, Arguments arguments,
-                 char* const* environment, const char* executed_as);
+// The road from the read of the launcher's own path on: reads it into `room` with `size` bytes,
+// doubling them until the text fits, then goes on to the hand-over. Returns only when it stopped;
+// at Stop::own_path_too_long when `room` has no more, with the size to read with next.
+void read_own_path_and_launch(RoadRecord& record, std::size_t size, LinkRoom room,
+                              Arguments arguments, char* const* environment,
+                              const char* executed_as);
 
 // The target's argument vector: the launcher's own, with the target path in slot 0, or the
 // target path alone in `spare` when the launcher was given no entries at all.

@@ -1,6 +1,6 @@
 // What a launch may cost. With the early start, the launch road runs from the launcher's own
 // entry point before the C library starts: a successful launch is the road's five system calls
-// and a few hundred instructions, the floor that any launcher pays. With the plain start, it
+// and a few hundred instructions, within twice the floor that any launcher pays. With the plain start, it
 // pays the C library's start-up as the baseline does (the floor of a launcher on the C library,
 // which only reads its own path and calls execvp), and nothing more.
 #include <sys/syscall.h>
@@ -95,15 +95,6 @@ TEST(Budget, ASuccessfulLaunchMakesTheRoadsFiveCallsAfterWhatItsStartNeeds) {
     EXPECT_EQ(calls_to_the_hand_over(traced), expected);
 }
 
-// The instruction budgets are an optimised build's: unoptimised, the same road runs several
-// times the instructions, and the budgets would measure the compiler's flags.
-#define SKIP_COUNTING_INSTRUCTIONS_UNLESS_OPTIMISED()                                         \
-    if (!LAUNCHER_OPTIMISED) {                                                                \
-        GTEST_SKIP() << "this launcher was compiled without optimisation (a Debug build, or " \
-                        "no build type and no -O in the flags): the budget is an optimised "  \
-                        "build's";                                                            \
-    }
-
 // The instructions of `program` in a typical environment, single-stepped.
 std::optional<instruction_count::Count> instructions(const fs::path& program) {
     auto counted = instruction_count::count(program, {program.string()},
@@ -112,31 +103,43 @@ std::optional<instruction_count::Count> instructions(const fs::path& program) {
     return counted;
 }
 
-TEST(Budget, ASuccessfulEarlyLaunchRunsFewerThanAThousandInstructions) {
+// The floor (bench/floor.c) makes the road's five calls and its one check that the target is not
+// the launcher itself, compiled with the same flags: each byte of the installation's path and
+// each variable of the environment costs both about the same, and so does each flag. The road's
+// own work beyond that, the checks that make its failures exact, fits in as much again. Both are
+// installed as vorn-cli in directories of the same length beside the same target, so that
+// neither the temporary directory nor the builder's flags move the comparison.
+TEST(Budget, ASuccessfulEarlyLaunchRunsAtMostTwiceTheFloorsInstructions) {
     SKIP_COUNTING_CALLS_IF_SANITIZED();
-    SKIP_COUNTING_INSTRUCTIONS_UNLESS_OPTIMISED();
     if (!LAUNCHER_EARLY_START) {
         GTEST_SKIP() << "this launcher starts through the C library, whose start-up alone runs "
                         "tens of thousands of instructions: the budget is the early start's";
     }
-    // Unlike the failure path's, measured against a baseline built alike, this figure is
-    // absolute: GCC at the presets' -O3 runs the road in 973 instructions with 50 variables,
-    // clang at -O2 in about 1,080.
-    if (!LAUNCHER_AT_BUDGET_LEVEL) {
-        GTEST_SKIP() << "this launcher was compiled by " << LAUNCHER_COMPILED_WITH
-                     << ": the budget is set for GCC at -O2 and above, the level of the "
-                        "project's builds and the distributions'";
+    if (*FLOOR_PATH == '\0') {
+        GTEST_SKIP() << "the floor (bench/floor.c) is written for x86_64 and aarch64 only: there "
+                        "is nothing to measure this machine's early start by";
     }
     Installation installation;
-    const auto counted = instructions(installation.launcher());
-    ASSERT_TRUE(counted);
-    ASSERT_TRUE(counted->handed_over) << "exited with " << counted->exit_status;
-    EXPECT_LT(counted->instructions, 1000);
+    Installation floor_installation;
+    fs::copy_file(FLOOR_PATH, floor_installation.launcher(), fs::copy_options::overwrite_existing);
+    const auto launcher = instructions(installation.launcher());
+    const auto floor = instructions(floor_installation.launcher());
+    ASSERT_TRUE(launcher && floor);
+    ASSERT_TRUE(launcher->handed_over) << "exited with " << launcher->exit_status;
+    ASSERT_TRUE(floor->handed_over) << "the floor exited with " << floor->exit_status;
+    EXPECT_LE(launcher->instructions, 2 * floor->instructions)
+        << "vorn-cli " << launcher->instructions << ", floor " << floor->instructions;
 }
 
 TEST(Budget, TheFailurePathRunsAtMostATenthMoreInstructionsThanTheBaseline) {
     SKIP_COUNTING_CALLS_IF_SANITIZED();
-    SKIP_COUNTING_INSTRUCTIONS_UNLESS_OPTIMISED();
+#ifndef __OPTIMIZE__
+    // The baseline's work is the C library's, compiled once with the distribution's own flags;
+    // the launcher's report, compiled here without optimisation, runs several times its
+    // instructions, and the budget would measure the compiler's flags.
+    GTEST_SKIP() << "compiled without optimisation (a Debug build, or no build type and no -O in "
+                    "the flags): the budget is an optimised build's";
+#endif
     Installation installation;
     fs::remove(installation.target());
     fs::copy_file(BASELINE_PATH, installation.directory() / "baseline");
@@ -154,11 +157,12 @@ TEST(Budget, TheStaticLauncherCarriesNoExceptionMachinery) {
     if (!LAUNCHER_STATIC) {
         GTEST_SKIP() << "a dynamic launcher shares the C++ library instead of carrying it";
     }
-    if (LAUNCHER_CXX_ASSERTIONS) {
-        GTEST_SKIP() << "built with the C++ library's assertions (-D_GLIBCXX_ASSERTIONS), whose "
-                        "failure report links the library's exception machinery, as the builder "
-                        "asked";
-    }
+#ifdef _GLIBCXX_ASSERTIONS
+    // The same flags compiled this test as the launcher.
+    GTEST_SKIP() << "built with the C++ library's assertions (-D_GLIBCXX_ASSERTIONS), whose "
+                    "failure report links the library's exception machinery, as the builder "
+                    "asked";
+#endif
     // One checked call of the C++ library (string_view::substr, say) links its whole exception
     // support and demangler: a fifth more binary.
     const std::string symbols = output_of("nm " + shell_word(LAUNCHER_PATH) + " 2>&1");

@@ -83,38 +83,6 @@ INSTANTIATE_TEST_SUITE_P(, Emulated, ::testing::ValuesIn(EMULATED_ARCHITECTURES)
                              return std::string(info.param.name);
                          });
 
-// The names that a `cmake --list-presets` listing quotes.
-std::set<std::string> listed_presets(const std::string& kind) {
-    std::istringstream listing(output_of("cd " + shell_word(SOURCE_DIRECTORY) + " && " +
-                                         shell_word(CMAKE_COMMAND_PATH) +
-                                         " --list-presets=" + kind));
-    std::set<std::string> names;
-    for (std::string line; std::getline(listing, line);) {
-        const std::size_t open = line.find('"');
-        if (open != std::string::npos) {
-            names.insert(line.substr(open + 1, line.find('"', open + 1) - open - 1));
-        }
-    }
-    return names;
-}
-
-TEST(Architectures, EachOfTheTableHasItsPresetsOfEveryKind) {
-    std::istringstream table(
-        output_of(shell_word(CMAKE_COMMAND_PATH) + " -P " +
-                  shell_word(std::string(SOURCE_DIRECTORY) + "/cmake/Architectures.cmake")));
-    std::set<std::string> architectures;
-    for (std::string name; std::getline(table, name);) {
-        architectures.insert(name);
-    }
-    ASSERT_TRUE(architectures.contains("arm64")) << "the table lists no arm64";
-    for (const char* kind : {"configure", "build", "package", "workflow"}) {
-        const std::set<std::string> presets = listed_presets(kind);
-        for (const std::string& name : architectures) {
-            EXPECT_TRUE(presets.contains(name)) << "no " << kind << " preset " << name;
-        }
-    }
-}
-
 // The ELF identification of a file: class, byte order and machine, read in the file's own order.
 struct ElfIdentity {
     unsigned char elf_class = 0;
@@ -257,32 +225,47 @@ TEST_P(Emulated, ALongOwnPathGivesTheTargetPathBesideIt) {
 TEST_P(Emulated, UnusableStandardDescriptorsAreOpenedOnDevNullAndTheRestDuplicateIt) {
     // Closed ones are reopened where they belong. An O_PATH one is open, but poll finds it
     // unusable, and its repair lands on the lowest free number and is moved onto it: the moved
-    // descriptor must stay open across the target's execve.
+    // descriptor must stay open across the target's execve. Where a sandbox refuses poll (the
+    // host's, which qemu makes of the launcher's), one fcntl a descriptor must tell the same.
     const struct {
         std::vector<int> closed;
         std::vector<int> o_path;
         std::vector<std::pair<int, int>> shared;
+        bool poll_refused;
     } cases[] = {
-        {{0}, {}, {}},
-        {{1, 2}, {}, {{1, 2}}},
-        {{0, 1, 2}, {}, {{0, 1}, {0, 2}, {1, 2}}},
-        {{}, {0}, {}},
-        {{}, {0, 2}, {{0, 2}}},
+        {{0}, {}, {}, false},
+        {{1, 2}, {}, {{1, 2}}, false},
+        {{0, 1, 2}, {}, {{0, 1}, {0, 2}, {1, 2}}, false},
+        {{}, {0}, {}, false},
+        {{}, {0, 2}, {{0, 2}}, false},
         // 0 is opened where it belongs; the duplicate for 1 lands above 2 and is moved.
-        {{0}, {1}, {{0, 1}}},
+        {{0}, {1}, {{0, 1}}, false},
+        {{}, {1}, {}, true},
+        {{1, 2}, {}, {{1, 2}}, true},
+        {{}, {0, 2}, {{0, 2}}, true},
+        {{0}, {1}, {{0, 1}}, true},
     };
     for (const auto& row : cases) {
         const std::string setup = "closed " + ::testing::PrintToString(row.closed) +
-                                  ", O_PATH on " + ::testing::PrintToString(row.o_path);
+                                  ", O_PATH on " + ::testing::PrintToString(row.o_path) +
+                                  (row.poll_refused ? ", poll refused" : "");
         EmulatedInstallation installation(architecture());
         Start start = emulated(installation.launcher());
         start.closed_descriptors = row.closed;
-        start.prepare = [o_path = row.o_path] {
+        std::vector<Refusal> refusals;
+        for (long call : poll_calls()) {
+            refusals.push_back({call, EPERM, std::nullopt, std::nullopt});
+        }
+        start.prepare = [o_path = row.o_path,
+                         refuse = row.poll_refused ? refusing(refusals) : nullptr] {
             const int fd = open("/", O_PATH | O_CLOEXEC);
             for (int each : o_path) {
                 dup2(fd, each);
             }
             close(fd);
+            if (refuse) {
+                refuse();
+            }
         };
         const End end = run(start);
         ASSERT_EQ(end.exit_status, 0) << setup << ": " << end.standard_error;
@@ -421,6 +404,20 @@ TEST_P(Emulated, StandardErrorOnDevFullEndsWith101AndABrokenPipeBySigpipe) {
     EXPECT_EQ(run(start).signal, SIGPIPE);
 }
 
+TEST_P(Emulated, BeforeTheHandOverABrokenPipeEndsWith101NotBySigpipe) {
+    // The road ignores SIGPIPE from its start to the hand-over, through the kernel's struct
+    // sigaction of the architecture: a failure before the hand-over, such as a launcher that is
+    // itself named vorn, meets a pipe without a reader as EPIPE and ends with 101.
+    EmulatedInstallation installation(architecture());
+    fs::remove(installation.target());
+    fs::rename(installation.launcher(), installation.target());
+    Start start = emulated(installation.target());
+    start.standard_error = StandardError::pipe_without_reader;
+    const End end = run(start);
+    EXPECT_EQ(end.signal, 0) << "killed by signal " << end.signal;
+    EXPECT_EQ(end.exit_status, 101);
+}
+
 // strace sees the emulator's host calls. The launcher's execve, write and poll are each one
 // host call (the poll a ppoll), so faults can be injected into them. strace counts calls from
 // the first after the execve that starts qemu.
@@ -528,21 +525,23 @@ std::vector<std::string> emulated_calls(const fs::path& log) {
     return names;
 }
 
-TEST_P(Emulated, ALaunchMakesTheRoadsFiveCallsAfterTheCLibrarysStartUp) {
-    // The C library's start-up is what a program that does nothing makes before it exits; with
-    // the early start there is none before the road.
-    Installation scratch;
-    const fs::path trivial_log = scratch.directory() / "trivial.log";
-    ASSERT_EQ(run(emulated_with({"-strace", "-D", trivial_log.string()},
-                                architecture().start_up_reference))
-                  .exit_status,
-              0);
-    std::vector<std::string> expected = emulated_calls(trivial_log);
-    ASSERT_FALSE(expected.empty());
-    EXPECT_EQ(expected.back(), "exit_group");
-    expected.pop_back();
-    if (architecture().early_start) {
-        expected.clear();
+TEST_P(Emulated, ALaunchMakesTheRoadsFiveCallsAndNothingBeforeThemWhereItStartsEarly) {
+    // With the early start, the launcher's first instruction is the road's: from the emulator's
+    // start of the launcher to the target's execve, only the road's calls. An architecture
+    // whose row of the table starts plainly makes the C library's start-up first, which is
+    // what a program that does nothing makes before it exits.
+    std::vector<std::string> expected;
+    if (!architecture().early_start) {
+        Installation scratch;
+        const fs::path trivial_log = scratch.directory() / "trivial.log";
+        ASSERT_EQ(run(emulated_with({"-strace", "-D", trivial_log.string()},
+                                    architecture().start_up_reference))
+                      .exit_status,
+                  0);
+        expected = emulated_calls(trivial_log);
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(expected.back(), "exit_group");
+        expected.pop_back();
     }
     for (const char* call : {"poll", "rt_sigaction", "readlink", "rt_sigaction", "execve"}) {
         expected.push_back(call);
@@ -553,49 +552,20 @@ TEST_P(Emulated, ALaunchMakesTheRoadsFiveCallsAfterTheCLibrarysStartUp) {
     const End end =
         run(emulated_with({"-strace", "-D", log.string()}, installation.launcher(), {"x"}));
     ASSERT_EQ(end.exit_status, 0) << end.standard_error;
-    EXPECT_EQ(emulated_calls(log), expected) << read_file(log);
+    EXPECT_EQ(emulated_calls(log), expected)
+        << (architecture().early_start ? "the early start" : "the plain start") << ": "
+        << read_file(log);
 }
 
-TEST_P(Emulated, PackagesCarryTheArchitectureInTheirNamesAndFields) {
-    SKIP_WITHOUT(RPMBUILD);
-    SKIP_WITHOUT(RPM);
-    SKIP_WITHOUT(LINTIAN);
+// The .deb and .rpm of each architecture are the distributions' own cross builds; the archive
+// is upstream's.
+TEST_P(Emulated, TheArchiveCarriesTheMachineInItsName) {
     Installation scratch;
     const Packages packages =
         make_packages(architecture().build_directory, scratch.directory() / "packages");
-    const std::string version = PROJECT_VERSION_TEXT;
-    const std::string debian = architecture().name;
-    const std::string rpm = architecture().rpm;
     EXPECT_EQ(packages.names,
-              (std::set<std::string>{
-                  "vorn-cli-" + version + "-linux-" + architecture().machine + ".tar.gz",
-                  "vorn-cli_" + version + "_" + debian + ".deb",
-                  "vorn-cli-dbgsym_" + version + "_" + debian + ".ddeb",
-                  "vorn-cli-" + version + "-1." + rpm + ".rpm"}));
-    ASSERT_FALSE(packages.debian.empty());
-    ASSERT_FALSE(packages.rpm.empty());
-    EXPECT_EQ(debian_field(packages.debian, "Architecture"), debian);
-    EXPECT_EQ(debian_field(packages.debian, "Depends"), "");
-    const std::string rpm_command = shell_word(RPM_PATH) + " ";
-    const std::string file = " " + shell_word(packages.rpm.string());
-    EXPECT_NE(output_of(rpm_command + "-qip" + file).find("\nArchitecture: " + rpm + "\n"),
-              std::string::npos);
-    EXPECT_EQ(output_of(rpm_command + "-qlp" + file),
-              "/usr/bin/vorn-cli\n/usr/share/licenses/vorn-cli\n"
-              "/usr/share/licenses/vorn-cli/LICENSE\n/usr/share/man/man1/vorn-cli.1.gz\n");
-    // The debug file is found by the build-id of this architecture's launcher.
-    const std::string id = build_id(architecture().launcher());
-    EXPECT_EQ(debian_files(packages.debug_symbols),
-              (std::set<std::string>{debug_file_by_build_id(".", id).string(),
-                                     "./usr/share/doc/vorn-cli-dbgsym"}));
-    for (const fs::path& package : {packages.debian, packages.debug_symbols}) {
-        const std::string report = output_of(shell_word(LINTIAN_PATH) + " --pedantic " +
-                                             shell_word(package.string()) + " 2>&1");
-        std::istringstream lines(report);
-        for (std::string line; std::getline(lines, line);) {
-            EXPECT_FALSE(line.starts_with("E: ") || line.starts_with("W: ")) << line;
-        }
-    }
+              std::set<std::string>{"vorn-cli-" PROJECT_VERSION_TEXT "-linux-" +
+                                    std::string(architecture().machine) + ".tar.gz"});
 }
 
 // An internal failure's stack trace on each machine: the unwinder finds every frame from the

@@ -251,8 +251,10 @@ TEST(InternalFailure, ShowsWhereItFailedAndHowToGetAStackTraceInOneWrite) {
     const std::optional<Diagnostic> diagnostic = parse_diagnostic(text);
     ASSERT_TRUE(diagnostic) << text;
     EXPECT_EQ(diagnostic->message, "failed printing to stderr: Input/output error (os error 5)");
-    // The header names the call that gave up on the failed write, wherever it lies.
-    EXPECT_TRUE(diagnostic->file.starts_with("launcher/")) << diagnostic->file;
+    // The header names the call that gave up on the failed write, wherever it lies: a file of
+    // launcher/, from the top of the checkout, or from "." where the builder maps it there.
+    const std::string& file = diagnostic->file;
+    EXPECT_TRUE(file.starts_with("launcher/") || file.starts_with("./launcher/")) << file;
     EXPECT_TRUE(names_a_call_to_fail(*diagnostic))
         << diagnostic->file << ":" << diagnostic->line << " is \""
         << source_line(diagnostic->file, diagnostic->line) << "\"";

@@ -254,11 +254,31 @@ std::optional<Diagnostic> parse_diagnostic(const std::string& text, Closing clos
     return diagnostic;
 }
 
+// The file of the checkout that a name from the debug information stands for: the name itself,
+// from the top of the checkout, or its tail after whatever the builder's prefix maps left before
+// it (./obj-x86_64-linux-gnu/./launcher/..., /builddir/build/BUILD/vorn-cli-0.1.0/launcher/...).
+fs::path checkout_file(const std::string& file) {
+    if (file.find("..") != std::string::npos) {
+        return {};
+    }
+    for (std::size_t at = 0; at < file.size(); at = file.find('/', at) + 1) {
+        const fs::path candidate = fs::path(SOURCE_DIRECTORY) / file.substr(at);
+        if (file[at] != '/' && fs::is_regular_file(candidate)) {
+            return candidate;
+        }
+        if (file.find('/', at) == std::string::npos) {
+            break;
+        }
+    }
+    return {};
+}
+
 std::string source_line(const std::string& file, unsigned line) {
-    if (file.empty() || file.starts_with('/') || file.find("..") != std::string::npos) {
+    const fs::path path = checkout_file(file);
+    if (path.empty()) {
         return "";
     }
-    std::ifstream in(fs::path(SOURCE_DIRECTORY) / file);
+    std::ifstream in(path);
     std::string text;
     for (unsigned at = 1; at <= line && std::getline(in, text); ++at) {
         if (at == line) {

@@ -183,16 +183,6 @@ inline constexpr bool LAUNCHER_EARLY_START = LAUNCHER_EARLY_START_BUILD;
 // own before each exec and abort and at its exit.
 inline constexpr bool LAUNCHER_COVERAGE = LAUNCHER_COVERAGE_BUILD;
 
-// The launcher under test was compiled with optimisation, as the compiler said under its flags.
-inline constexpr bool LAUNCHER_OPTIMISED = LAUNCHER_OPTIMISED_BUILD;
-
-// The launcher under test was compiled by GCC at -O2 or above, as the project's own builds and
-// the distributions' are; LAUNCHER_COMPILED_WITH names the compiler and the level it was.
-inline constexpr bool LAUNCHER_AT_BUDGET_LEVEL = LAUNCHER_AT_BUDGET_LEVEL_BUILD;
-
-// The launcher under test was compiled with the C++ library's assertions, as Fedora builds.
-inline constexpr bool LAUNCHER_CXX_ASSERTIONS = LAUNCHER_CXX_ASSERTIONS_BUILD;
-
 // Counting or faulting the launcher's own system calls means nothing when the sanitizer runtime
 // makes the same calls for itself at start-up.
 #define SKIP_COUNTING_CALLS_IF_SANITIZED()                                                        \
@@ -260,7 +250,8 @@ enum class Closing { hint, none };
 std::optional<Diagnostic> parse_diagnostic(const std::string& text,
                                            Closing closing = Closing::hint);
 
-// Line `line` (from 1) of `file`, a path relative to the source tree; empty when there is none.
+// Line `line` (from 1) of `file`, a file of the checkout named from its top or as the debug
+// information names it under the builder's prefix maps; empty when there is none.
 std::string source_line(const std::string& file, unsigned line);
 
 // Whether the place a diagnostic names is a call on the way to the internal failure (the

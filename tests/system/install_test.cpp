@@ -32,6 +32,7 @@ void install_into(const fs::path& prefix) {
 const std::set<std::string> INSTALLED = {"bin/vorn-cli", "share/man/man1/vorn-cli.1.gz"};
 
 TEST(Install, PutsTheLauncherAndItsManualPageUnderThePrefixAndNothingElse) {
+    SKIP_WITHOUT(TAR);
     Installation scratch;
     // Packaging and an install elsewhere first, as the test and package workflows do in a build
     // tree: neither changes what an install puts into the prefix.
@@ -76,6 +77,7 @@ TEST(Install, AnInstalledLauncherStartedByNameThroughALinkOnPathRunsTheVornBesid
 // The README installs under /opt/vorn with links under /usr/local; here the scratch directory
 // stands for both. man finds pages in ../share/man beside each directory on PATH.
 TEST(Install, ManFindsThePageThroughTheLinkBesideTheOneOnPath) {
+    SKIP_WITHOUT(MAN);
     const struct {
         const char* description;
         bool page_linked;
@@ -109,6 +111,7 @@ TEST(Install, ManFindsThePageThroughTheLinkBesideTheOneOnPath) {
 }
 
 TEST(Install, FromTheArchiveGivesTheSameTwoFilesAndTheLicence) {
+    SKIP_WITHOUT(TAR);
     Installation scratch;
     const Packages packages = make_packages(BUILD_DIRECTORY, scratch.directory() / "packages");
     ASSERT_FALSE(packages.archive.empty());
@@ -149,27 +152,6 @@ TEST(Install, TheUninstallRecipeLeavesNoFileBehind) {
     output_of(recipe);
     EXPECT_FALSE(fs::exists(prefix));
     EXPECT_EQ(files_below(local), std::set<std::string>{});
-}
-
-TEST(Package, TheDebianPackageHoldsTheInstalledFilesAndDebiansDocumentation) {
-    Installation scratch;
-    const Packages packages = make_packages(BUILD_DIRECTORY, scratch.directory() / "packages");
-    ASSERT_FALSE(packages.debian.empty()) << "cpack made no .deb";
-    EXPECT_EQ(debian_files(packages.debian),
-              (std::set<std::string>{"./usr/bin/vorn-cli", "./usr/share/man/man1/vorn-cli.1.gz",
-                                     "./usr/share/doc/vorn-cli/copyright",
-                                     "./usr/share/doc/vorn-cli/changelog.gz",
-                                     "./usr/share/lintian/overrides/vorn-cli"}));
-    EXPECT_EQ(debian_field(packages.debian, "Package"), "vorn-cli");
-    EXPECT_EQ(debian_field(packages.debian, "Version"), PROJECT_VERSION_TEXT);
-    EXPECT_EQ(debian_field(packages.debian, "Maintainer"), MAINTAINER);
-    EXPECT_EQ(debian_field(packages.debian, "Architecture") + "\n",
-              output_of("dpkg --print-architecture"));
-    if (LAUNCHER_STATIC) {
-        EXPECT_EQ(debian_field(packages.debian, "Depends"), "");
-    } else {
-        EXPECT_NE(debian_field(packages.debian, "Depends").find("libc6"), std::string::npos);
-    }
 }
 
 }  // namespace

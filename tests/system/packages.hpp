@@ -1,4 +1,5 @@
-// Making the packages of a build tree into a scratch directory, and reading what they hold.
+// Making the binary archive of a build tree into a scratch directory, and reading the ELF files
+// it holds.
 #pragma once
 
 #include <filesystem>
@@ -8,23 +9,13 @@
 namespace vorn::testing {
 
 struct Packages {
-    std::filesystem::path archive;        // .tar.gz
-    std::filesystem::path debian;         // .deb
-    std::filesystem::path debug_symbols;  // -dbgsym .ddeb
-    std::filesystem::path rpm;            // .rpm
-    std::set<std::string> names;          // every file cpack made, by name
+    std::filesystem::path archive;  // .tar.gz
+    std::set<std::string> names;    // every file cpack made, by name
 };
 
 // Runs cpack on the build tree's package configuration, writing into `directory`.
 Packages make_packages(const std::filesystem::path& build_directory,
                        const std::filesystem::path& directory);
-
-// The paths of the files and links (not the directories) in a Debian package, as
-// "./usr/bin/vorn-cli".
-std::set<std::string> debian_files(const std::filesystem::path& package);
-
-// A control field of a Debian package, without its line feed.
-std::string debian_field(const std::filesystem::path& package, const std::string& field);
 
 // The GNU build-id of an ELF file in hexadecimal, or "" when it has none.
 std::string build_id(const std::filesystem::path& file);

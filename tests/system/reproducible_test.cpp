@@ -1,5 +1,6 @@
-// Two checkouts of the same sources in different directories, built and packaged with the same
-// SOURCE_DATE_EPOCH, give byte-identical packages.
+// Two checkouts of the same sources in different directories, built with the project's presets
+// and packaged with the same SOURCE_DATE_EPOCH, give a byte-identical launcher, debug information
+// and all, and archive.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -43,35 +44,38 @@ std::vector<fs::path> source_files() {
     return files;
 }
 
-std::map<std::string, std::string> packages_built_in(const fs::path& checkout) {
+// The launcher as built, with its debug information, and every file cpack made, by name.
+std::map<std::string, std::string> built_in(const fs::path& checkout) {
     for (const fs::path& file : source_files()) {
         fs::create_directories((checkout / file).parent_path());
         fs::copy_file(fs::path(SOURCE_DIRECTORY) / file, checkout / file);
     }
-    // A time before the files of the checkouts were made, as a commit's date is: rpm puts the
-    // time on every file that is newer.
-    output_of("cd " + shell_word(checkout.string()) + " && SOURCE_DATE_EPOCH=1735689600 " +
-              shell_word(CMAKE_COMMAND_PATH) + " --workflow --preset package 2>&1");
-    std::map<std::string, std::string> packages;
+    // A time before the files of the checkouts were made, as a commit's date is.
+    const std::string cmake = shell_word(CMAKE_COMMAND_PATH);
+    output_of("cd " + shell_word(checkout.string()) +
+              " && export SOURCE_DATE_EPOCH=1735689600 && " + cmake + " --preset release 2>&1 && " +
+              cmake + " --build --preset release 2>&1 && " + shell_word(CPACK_COMMAND_PATH) +
+              " --config build/release/CPackConfig.cmake 2>&1");
+    std::map<std::string, std::string> files;
+    files["bin/vorn-cli"] = read_file(checkout / "build/release/bin/vorn-cli");
     for (const auto& entry : fs::directory_iterator(checkout / "build/release/packages")) {
         if (entry.is_regular_file()) {
-            packages[entry.path().filename().string()] = read_file(entry.path());
+            files[entry.path().filename().string()] = read_file(entry.path());
         }
     }
-    return packages;
+    return files;
 }
 
-TEST(Reproducible, TwoCheckoutsInDifferentDirectoriesMakeTheSamePackages) {
+TEST(Reproducible, TwoCheckoutsInDifferentDirectoriesMakeTheSameBytes) {
     if (LAUNCHER_SANITIZED) {
         GTEST_SKIP() << "the two checkouts build the release preset, whatever suite runs this; "
                         "the static build's suite builds them, the sanitized one does not again";
     }
-    // The package workflow makes an .rpm too.
-    SKIP_WITHOUT(RPMBUILD);
+    SKIP_WITHOUT(TAR);
     Installation scratch;
-    const auto first = packages_built_in(scratch.directory() / "first");
-    const auto second = packages_built_in(scratch.directory() / "second checkout");
-    ASSERT_EQ(first.size(), 4u) << "a .tar.gz, a .deb, a .ddeb and an .rpm";
+    const auto first = built_in(scratch.directory() / "first");
+    const auto second = built_in(scratch.directory() / "second checkout");
+    ASSERT_EQ(first.size(), 2u) << "the launcher and the .tar.gz";
     ASSERT_EQ(second.size(), first.size());
     for (const auto& [name, bytes] : first) {
         ASSERT_TRUE(second.contains(name)) << name;

@@ -1,5 +1,7 @@
-// The road's system calls on architectures without an early start: the road runs from main
-// there, so the C library's wrappers serve, their errno turned into the -errno of a raw call.
+// The road's system calls where the launcher starts through the C library (the plain start, the
+// sanitizer and coverage builds, an architecture without a trap of its own): the road runs from
+// main there, so the C library's wrappers serve, their errno turned into the -errno of a raw
+// call, and the sanitizers and the coverage counters see them as any other code.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>

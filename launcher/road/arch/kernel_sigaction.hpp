@@ -1,0 +1,43 @@
+// The kernel's struct sigaction as rt_sigaction reads it, in the layout most architectures share:
+// the handler first, the restorer where the architecture has SA_RESTORER, the mask of 64 signals
+// last. An architecture whose kernel lays it out otherwise defines its own beside its trap. Each
+// is made for one disposition with no flags and an empty mask, member by member: an aggregate
+// zeroed at once becomes a call of memset (clang without optimisation, GCC optimising for size),
+// which is the C library's.
+#pragma once
+
+namespace vorn::sys::arch {
+
+inline constexpr unsigned MASK_WORDS_OF_64_SIGNALS = 64 / (8 * sizeof(unsigned long));
+
+struct SigactionWithRestorer {
+    explicit SigactionWithRestorer(void (*disposition)(int)) {
+        handler = disposition;
+        flags = 0;
+        restorer = nullptr;
+        for (unsigned long& word : mask) {
+            word = 0;
+        }
+    }
+
+    void (*handler)(int);
+    unsigned long flags;
+    void (*restorer)();
+    unsigned long mask[MASK_WORDS_OF_64_SIGNALS];
+};
+
+struct SigactionWithoutRestorer {
+    explicit SigactionWithoutRestorer(void (*disposition)(int)) {
+        handler = disposition;
+        flags = 0;
+        for (unsigned long& word : mask) {
+            word = 0;
+        }
+    }
+
+    void (*handler)(int);
+    unsigned long flags;
+    unsigned long mask[MASK_WORDS_OF_64_SIGNALS];
+};
+
+}  // namespace vorn::sys::arch
