@@ -592,19 +592,24 @@ TEST_P(Emulated, AnInternalFailuresStackTraceResolvesToTheCallsOnItsWay) {
 }
 
 // hardening-check reads headers alone, which are the same on every machine: on a static PIE it
-// finds what the native Hardening test does (hardening_test.cpp says what it cannot see).
-TEST_P(Emulated, HardeningCheckFindsPieReadOnlyRelocationsAndImmediateBindingInAStaticPie) {
+// finds what the native Hardening test does (hardening_test.cpp says what it cannot see), and
+// elsewhere a normal executable, as the architecture table says, whose lack of a dynamic section
+// leaves it no immediate binding to find.
+TEST_P(Emulated, HardeningCheckFindsAStaticPieWhereTheTableSaysAndReadOnlyRelocations) {
     SKIP_WITHOUT(HARDENING_CHECK);
-    if (!architecture().pie) {
-        GTEST_SKIP() << "the " << architecture().name << " launcher is not a static PIE: its C "
-                     << "library cannot relocate a static executable";
-    }
+    const bool pie = architecture().pie;
     const std::string report = output_of(shell_word(HARDENING_CHECK_PATH) +
-                                         " --nostackprotector --nofortify --nocfprotection " +
+                                         " --nostackprotector --nofortify --nocfprotection" +
+                                         (pie ? " " : " --nopie --nobindnow ") +
                                          shell_word(architecture().launcher()) + " 2>/dev/null");
-    EXPECT_EQ(report.find("normal executable"), std::string::npos) << report;
+    ASSERT_NE(report.find("Position Independent Executable: "), std::string::npos) << report;
+    const bool normal_executable =
+        report.find("Position Independent Executable: no, normal executable") != std::string::npos;
+    EXPECT_EQ(normal_executable, !pie) << report;
     EXPECT_NE(report.find("Read-only relocations: yes"), std::string::npos) << report;
-    EXPECT_NE(report.find("Immediate binding: yes"), std::string::npos) << report;
+    if (pie) {
+        EXPECT_NE(report.find("Immediate binding: yes"), std::string::npos) << report;
+    }
 }
 
 }  // namespace
