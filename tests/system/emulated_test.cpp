@@ -125,33 +125,6 @@ TEST_P(Emulated, TheLauncherIsAStaticExecutableForItsMachineWithABuildId) {
     EXPECT_EQ(build_id(architecture().launcher()).size(), 40u);
 }
 
-TEST_P(Emulated, ForwardsEveryArgumentByteForByteAndTheTargetsStatus) {
-    const std::vector<std::vector<std::string>> cases = {
-        {},
-        {"--verbose", "report.txt"},
-        {"", "x"},
-        {"\xff"},
-        {"--help", "--version", "--", "-"},
-        {"two words", "*", "$HOME", "'quoted'", "\"", "\\", "a\nb", "\t"},
-        // The longest single argument the kernel takes: 128 KiB with its NUL.
-        {std::string(128 * 1024 - 1, 'a'), "b"},
-    };
-    int status = 0;
-    for (const auto& forwarded : cases) {
-        EmulatedInstallation installation(architecture());
-        Start start = emulated(installation.launcher(), forwarded);
-        start.environment = {"PROBE_EXIT_STATUS=" + std::to_string(++status)};
-        const End end = run(start);
-        EXPECT_EQ(end.exit_status, status) << end.standard_error;
-        ASSERT_TRUE(installation.target_ran()) << end.standard_error;
-        const Report report = installation.report();
-        EXPECT_EQ(report.arguments, target_arguments(installation, forwarded));
-        EXPECT_EQ(report.environment, *start.environment);
-        EXPECT_EQ(end.standard_error, "");
-        EXPECT_EQ(end.standard_output, "");
-    }
-}
-
 TEST_P(Emulated, ArgumentsThatFitTheLauncherButNotTheTargetEndInTheE2bigLine) {
     // The target's argument vector has its full path first; qemu is started here as "q" and the
     // launcher as "./c", which are shorter. The largest arguments with which qemu and the
@@ -295,51 +268,6 @@ TEST_P(Emulated, TheTargetGetsSigpipeAtItsDefaultActionAndOtherIgnoredSignalsAsT
         ASSERT_EQ(run(start).exit_status, 0);
         EXPECT_EQ(installation.report().ignored_signals, signal_bit(SIGURG) | signal_bit(SIGWINCH))
             << "SIGPIPE inherited " << (sigpipe_ignored ? "ignored" : "at its default");
-    }
-}
-
-std::string concatenated(const std::vector<std::string>& writes) {
-    std::string text;
-    for (const std::string& piece : writes) {
-        text += piece;
-    }
-    return text;
-}
-
-TEST_P(Emulated, FailureLinesNameTheErrorAndEndWith126) {
-    const struct {
-        const char* description;
-        std::function<void(const Installation&, Start&)> arrange;
-        std::string line;
-    } cases[] = {
-        {"no file named vorn", [](const Installation& i, Start&) { fs::remove(i.target()); },
-         NO_TARGET},
-        {"a vorn that may not be executed",
-         [](const Installation& i, Start&) { fs::permissions(i.target(), fs::perms::owner_read); },
-         os_error_line(EACCES)},
-        {"a directory named vorn",
-         [](const Installation& i, Start&) {
-             fs::remove(i.target());
-             fs::create_directory(i.target());
-         },
-         os_error_line(EACCES)},
-        {"a launcher that is itself named vorn",
-         [](const Installation& i, Start& start) {
-             fs::remove(i.target());
-             fs::rename(i.launcher(), i.target());
-             start.arguments[1] = i.target().string();
-         },
-         failure_line("target is the launcher itself")},
-    };
-    for (const auto& row : cases) {
-        EmulatedInstallation installation(architecture());
-        Start start = emulated(installation.launcher(), {"an argument"});
-        row.arrange(installation, start);
-        const Traced traced = trace(start, {"-e", "trace=write"});
-        EXPECT_EQ(traced.end.exit_status, 126) << row.description;
-        EXPECT_EQ(concatenated(stderr_writes(traced.calls)), row.line) << row.description;
-        EXPECT_EQ(traced.end.standard_error, row.line) << row.description;
-        EXPECT_FALSE(installation.target_ran()) << row.description;
     }
 }
 

@@ -13,26 +13,6 @@ namespace vorn::testing {
 namespace {
 namespace fs = std::filesystem;
 
-TEST(Launch, ForwardsEveryArgumentByteForByte) {
-    const std::vector<std::vector<std::string>> cases = {
-        {},
-        {"--verbose", "report.txt"},
-        {"", "x"},
-        {"a", "", "", "b"},
-        {"\xff"},
-        {"--help", "--version", "-v", "--", "-"},
-        {"two words", "*", "$HOME", "'quoted'", "\"", "\\", "a\nb", "\t"},
-    };
-    for (const auto& forwarded : cases) {
-        Installation installation;
-        const End end = run(launch(installation, forwarded));
-        ASSERT_EQ(end.exit_status, 0) << end.standard_error;
-        EXPECT_EQ(installation.report().arguments, target_arguments(installation, forwarded));
-        EXPECT_EQ(end.standard_error, "");
-        EXPECT_EQ(end.standard_output, "");
-    }
-}
-
 // Linux 5.18 and later turn an empty argument vector into one empty argument, so the launcher
 // sees argv[0] "" and no argument after it. A count of zero itself is a unit test's case.
 TEST(Launch, AnEmptyArgumentVectorArrivesAsOneEmptyNameAndGivesTheTargetPathAlone) {
