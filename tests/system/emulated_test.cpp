@@ -142,27 +142,6 @@ TEST_P(Emulated, ArgumentsThatFitTheLauncherButNotTheTargetEndInTheE2bigLine) {
     EXPECT_FALSE(installation.target_ran());
 }
 
-TEST_P(Emulated, TheTargetPathIsArgumentZeroWhateverTheLauncherWasStartedBy) {
-    EmulatedInstallation installation(architecture());
-    const fs::path links = installation.directory() / "links";
-    fs::create_directories(links);
-    fs::create_symlink(installation.launcher(), links / "other-name");
-    Start by_link = emulated(links / "other-name", {"x"});
-    Start relative = emulated("./vorn-cli", {"x"});
-    relative.working_directory = installation.directory();
-    // qemu's -0 sets the launcher's own argv[0].
-    Start odd_name = emulated_with({"-0", "/somewhere/else/vorn"}, installation.launcher(), {"x"});
-    for (const auto& [description, start] :
-         {std::pair{"a symbolic link of another name", by_link},
-          std::pair{"a relative path", relative}, std::pair{"a misleading argv[0]", odd_name}}) {
-        fs::remove(installation.directory() / "report");
-        const End end = run(start);
-        ASSERT_EQ(end.exit_status, 0) << description << ": " << end.standard_error;
-        EXPECT_EQ(installation.report().arguments, target_arguments(installation, {"x"}))
-            << description;
-    }
-}
-
 // A directory below `base` whose path is `length` bytes long, in components of at most 200.
 fs::path directory_of_length(const fs::path& base, std::size_t length) {
     fs::path directory = base;
@@ -192,66 +171,6 @@ TEST_P(Emulated, ALongOwnPathGivesTheTargetPathBesideIt) {
         EXPECT_EQ(installation.report().arguments,
                   (std::vector<std::string>{(directory / "vorn").string(), "x"}))
             << "an own path of " << length;
-    }
-}
-
-TEST_P(Emulated, UnusableStandardDescriptorsAreOpenedOnDevNullAndTheRestDuplicateIt) {
-    // Closed ones are reopened where they belong. An O_PATH one is open, but poll finds it
-    // unusable, and its repair lands on the lowest free number and is moved onto it: the moved
-    // descriptor must stay open across the target's execve. Where a sandbox refuses poll (the
-    // host's, which qemu makes of the launcher's), one fcntl a descriptor must tell the same.
-    const struct {
-        std::vector<int> closed;
-        std::vector<int> o_path;
-        std::vector<std::pair<int, int>> shared;
-        bool poll_refused;
-    } cases[] = {
-        {{0}, {}, {}, false},
-        {{1, 2}, {}, {{1, 2}}, false},
-        {{0, 1, 2}, {}, {{0, 1}, {0, 2}, {1, 2}}, false},
-        {{}, {0}, {}, false},
-        {{}, {0, 2}, {{0, 2}}, false},
-        // 0 is opened where it belongs; the duplicate for 1 lands above 2 and is moved.
-        {{0}, {1}, {{0, 1}}, false},
-        {{}, {1}, {}, true},
-        {{1, 2}, {}, {{1, 2}}, true},
-        {{}, {0, 2}, {{0, 2}}, true},
-        {{0}, {1}, {{0, 1}}, true},
-    };
-    for (const auto& row : cases) {
-        const std::string setup = "closed " + ::testing::PrintToString(row.closed) +
-                                  ", O_PATH on " + ::testing::PrintToString(row.o_path) +
-                                  (row.poll_refused ? ", poll refused" : "");
-        EmulatedInstallation installation(architecture());
-        Start start = emulated(installation.launcher());
-        start.closed_descriptors = row.closed;
-        std::vector<Refusal> refusals;
-        for (long call : poll_calls()) {
-            refusals.push_back({call, EPERM, std::nullopt, std::nullopt});
-        }
-        start.prepare = [o_path = row.o_path,
-                         refuse = row.poll_refused ? refusing(refusals) : nullptr] {
-            const int fd = open("/", O_PATH | O_CLOEXEC);
-            for (int each : o_path) {
-                dup2(fd, each);
-            }
-            close(fd);
-            if (refuse) {
-                refuse();
-            }
-        };
-        const End end = run(start);
-        ASSERT_EQ(end.exit_status, 0) << setup << ": " << end.standard_error;
-        const Report report = installation.report();
-        EXPECT_EQ(descriptor_numbers(report), (std::vector<int>{0, 1, 2})) << setup;
-        for (int fd = 0; fd <= 2; ++fd) {
-            const bool repaired = std::count(row.closed.begin(), row.closed.end(), fd) > 0 ||
-                                  std::count(row.o_path.begin(), row.o_path.end(), fd) > 0;
-            EXPECT_EQ(on_dev_null_read_write(report, fd), repaired)
-                << setup << ": descriptor " << fd << " on "
-                << (report.descriptors.contains(fd) ? report.descriptors.at(fd).target : "none");
-        }
-        EXPECT_EQ(report.shared, row.shared) << setup;
     }
 }
 

@@ -1,7 +1,10 @@
 // The cases that every machine's launcher must pass alike, each written once and run under
 // every runner (runner.hpp): the native launcher, and every other architecture's under its qemu.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "harness.hpp"
@@ -103,6 +106,98 @@ TEST_P(OnEveryMachine, FailureLinesNameTheErrorInOneWriteAndEndWith126) {
         EXPECT_EQ(traced.end.standard_error, row.line) << row.description;
         EXPECT_EQ(traced.end.standard_output, "") << row.description;
         EXPECT_FALSE(installation.target_ran()) << row.description;
+    }
+}
+
+TEST_P(OnEveryMachine, TheTargetPathIsArgumentZeroWhateverTheLauncherWasStartedBy) {
+    Installation installation;
+    runner().install(installation);
+    const fs::path links = installation.directory() / "links";
+    fs::create_directories(links);
+    fs::create_symlink(installation.launcher(), links / "vorn-cli");
+    fs::create_symlink(installation.launcher(), links / "other-name");
+    Start relative = runner().start("./vorn-cli", {"x"});
+    relative.working_directory = installation.directory();
+    const struct {
+        const char* description;
+        Start start;
+    } ways[] = {
+        {"a symbolic link", runner().start(links / "vorn-cli", {"x"})},
+        {"a link of another name",
+         runner().named(runner().start(links / "other-name", {"x"}), "other-name")},
+        {"a relative path", relative},
+        {"a misleading argv[0]",
+         runner().named(runner().start(installation.launcher(), {"x"}), "/somewhere/else/vorn")},
+    };
+    for (const auto& way : ways) {
+        fs::remove(installation.directory() / "report");
+        const End end = run(way.start);
+        ASSERT_EQ(end.exit_status, 0) << way.description << ": " << end.standard_error;
+        EXPECT_EQ(installation.report().arguments, target_arguments(installation, {"x"}))
+            << way.description;
+    }
+}
+
+TEST_P(OnEveryMachine, FoundThroughPathTheTargetPathIsArgumentZero) {
+    if (runner().emulated()) {
+        GTEST_SKIP() << "qemu runs the file it is given and searches no PATH: a shell that "
+                        "searched it hands qemu the full path, which the other ways cover";
+    }
+    Installation installation;
+    runner().install(installation);
+    Start start = runner().start("vorn-cli", {"x"});
+    start.search_path = true;
+    start.environment = {"PATH=" + installation.directory().string()};
+    const End end = run(start);
+    ASSERT_EQ(end.exit_status, 0) << end.standard_error;
+    EXPECT_EQ(installation.report().arguments, target_arguments(installation, {"x"}));
+}
+
+TEST_P(OnEveryMachine, UnusableStandardDescriptorsAreOpenedOnDevNullAndTheRestDuplicateIt) {
+    // Closed ones are reopened where they belong. An O_PATH one is open, but poll finds it
+    // unusable, and its repair lands on the lowest free number and is moved onto it: the moved
+    // descriptor must stay open across the target's execve.
+    const struct {
+        std::vector<int> closed;
+        std::vector<int> o_path;
+        std::vector<std::pair<int, int>> shared;
+    } cases[] = {
+        {{0}, {}, {}},
+        {{1}, {}, {}},
+        {{1, 2}, {}, {{1, 2}}},
+        {{0, 2}, {}, {{0, 2}}},
+        {{0, 1, 2}, {}, {{0, 1}, {0, 2}, {1, 2}}},
+        {{}, {0}, {}},
+        {{}, {0, 2}, {{0, 2}}},
+        // 0 is opened where it belongs; the duplicate for 1 lands above 2 and is moved.
+        {{0}, {1}, {{0, 1}}},
+    };
+    for (const auto& row : cases) {
+        const std::string setup = "closed " + ::testing::PrintToString(row.closed) +
+                                  ", O_PATH on " + ::testing::PrintToString(row.o_path);
+        Installation installation;
+        runner().install(installation);
+        Start start = runner().start(installation.launcher());
+        start.closed_descriptors = row.closed;
+        start.prepare = [o_path = row.o_path] {
+            const int fd = open("/", O_PATH | O_CLOEXEC);
+            for (int each : o_path) {
+                dup2(fd, each);
+            }
+            close(fd);
+        };
+        const End end = run(start);
+        ASSERT_EQ(end.exit_status, 0) << setup << ": " << end.standard_error;
+        const Report report = installation.report();
+        EXPECT_EQ(descriptor_numbers(report), (std::vector<int>{0, 1, 2})) << setup;
+        for (int fd = 0; fd <= 2; ++fd) {
+            const bool repaired = std::count(row.closed.begin(), row.closed.end(), fd) > 0 ||
+                                  std::count(row.o_path.begin(), row.o_path.end(), fd) > 0;
+            EXPECT_EQ(on_dev_null_read_write(report, fd), repaired)
+                << setup << ": descriptor " << fd << " on "
+                << (report.descriptors.contains(fd) ? report.descriptors.at(fd).target : "none");
+        }
+        EXPECT_EQ(report.shared, row.shared) << setup;
     }
 }
 

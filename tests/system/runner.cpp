@@ -30,6 +30,15 @@ Start Runner::start(const fs::path& path, std::vector<std::string> forwarded) co
     return start;
 }
 
+Start Runner::named(Start start, const std::string& name) const {
+    if (emulated()) {
+        start.arguments.insert(start.arguments.begin() + 1, {"-0", name});
+    } else {
+        start.arguments[0] = name;
+    }
+    return start;
+}
+
 std::vector<Runner> every_runner() {
     std::vector<Runner> runners = {{"native", "", LAUNCHER_PATH, ""}};
 #ifdef VORN_CLI_EMULATED_RUNNERS

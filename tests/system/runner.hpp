@@ -25,6 +25,9 @@ struct Runner {
 
     // The launcher at `path`, started with the forwarded arguments after its own name.
     Start start(const std::filesystem::path& path, std::vector<std::string> forwarded = {}) const;
+
+    // `start` with the launcher's own argv[0] set to `name` (qemu's -0 under emulation).
+    Start named(Start start, const std::string& name) const;
 };
 
 // The native launcher, then every other architecture that the build cross-tests.
