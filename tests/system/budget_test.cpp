@@ -140,6 +140,15 @@ TEST(Budget, TheFailurePathRunsAtMostATenthMoreInstructionsThanTheBaseline) {
     GTEST_SKIP() << "compiled without optimisation (a Debug build, or no build type and no -O in "
                     "the flags): the budget is an optimised build's";
 #endif
+#ifdef _GLIBCXX_ASSERTIONS
+    // The same flags compiled this test as the launcher.
+    if (LAUNCHER_PIE_BUILD) {
+        GTEST_SKIP() << "built with the C++ library's assertions (-D_GLIBCXX_ASSERTIONS), as the "
+                        "builder asked: their failure report links the library's exception "
+                        "machinery and demangler, whose tables of addresses a static PIE "
+                        "relocates at the C library's start, and the C baseline has none";
+    }
+#endif
     Installation installation;
     fs::remove(installation.target());
     fs::copy_file(BASELINE_PATH, installation.directory() / "baseline");
