@@ -141,12 +141,13 @@ TEST(Budget, TheFailurePathRunsAtMostATenthMoreInstructionsThanTheBaseline) {
                     "the flags): the budget is an optimised build's";
 #endif
 #ifdef _GLIBCXX_ASSERTIONS
-    // The same flags compiled this test as the launcher.
+    // The same flags compiled this test as the launcher. The assertions' report links the C++
+    // library's exception machinery, whose tables a static PIE relocates at every start of the
+    // C library: a fifth more relocations than the baseline, which is C, has.
     if (LAUNCHER_PIE_BUILD) {
-        GTEST_SKIP() << "built with the C++ library's assertions (-D_GLIBCXX_ASSERTIONS), as the "
-                        "builder asked: their failure report links the library's exception "
-                        "machinery and demangler, whose tables of addresses a static PIE "
-                        "relocates at the C library's start, and the C baseline has none";
+        GTEST_SKIP() << "built with the C++ library's assertions (-D_GLIBCXX_ASSERTIONS) as a "
+                        "static PIE: the failure path relocates the library's exception "
+                        "machinery, which the builder's flags linked in";
     }
 #endif
     Installation installation;
