@@ -5,6 +5,9 @@
 // regular shared library" and lets it pass. What it can see must all be there.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <sstream>
+
 #include "harness.hpp"
 
 namespace vorn::testing {
@@ -25,6 +28,26 @@ TEST(Hardening, HardeningCheckFindsPieReadOnlyRelocationsAndImmediateBinding) {
     EXPECT_EQ(report.find("normal executable"), std::string::npos) << report;
     EXPECT_NE(report.find("Read-only relocations: yes"), std::string::npos) << report;
     EXPECT_NE(report.find("Immediate binding: yes"), std::string::npos) << report;
+}
+
+// What hardening-check cannot see in a static executable, read from the code: the launcher's
+// own functions check their stack guard and call the C library's __stack_chk_fail, which the
+// static link holds (a dynamic launcher calls it through its PLT).
+TEST(Hardening, TheLaunchersOwnFunctionsAreStackProtected) {
+    std::istringstream disassembly(
+        output_of("objdump -d --no-show-raw-insn " + shell_word(LAUNCHER_PATH)));
+    std::set<std::string> protected_functions;
+    std::string function;
+    for (std::string line; std::getline(disassembly, line);) {
+        if (line.ends_with(">:")) {
+            function = line.substr(line.find('<') + 1);
+        } else if (function.starts_with("_ZN4vorn") &&
+                   line.find("<__stack_chk_fail") != std::string::npos) {
+            protected_functions.insert(function);
+        }
+    }
+    EXPECT_FALSE(protected_functions.empty())
+        << "no function of the launcher calls __stack_chk_fail";
 }
 
 }  // namespace
