@@ -14,12 +14,18 @@
 #include <signal.h>
 #include <sys/personality.h>
 #include <sys/ptrace.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vorn::instruction_count {
@@ -34,6 +40,10 @@ struct Count {
 // on past it is stuck, such as in an exclusive load and store loop on aarch64, which no
 // single-stepped attempt can complete.
 inline constexpr long STEP_LIMIT = 5'000'000;
+
+// A run that the steps have not ended by then is blocked somewhere no step reaches, such as in a
+// system call that waits: it is killed.
+inline constexpr int TIME_LIMIT_SECONDS = 120;
 
 namespace detail {
 
@@ -51,9 +61,23 @@ inline std::vector<char*> pointers_to(std::vector<std::string>& strings) {
 // the same descriptors.
 [[noreturn]] inline void become_traced(const char* program, char** arguments, char** environment,
                                        int null_device) {
-    dup2(null_device, STDIN_FILENO);
-    dup2(null_device, STDOUT_FILENO);
-    dup2(null_device, STDERR_FILENO);
+    // The descriptor is close-on-exec; a copy onto itself (when standard input was closed and it
+    // took number 0) would keep that flag, so each standard descriptor has it cleared.
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (dup2(null_device, fd) < 0 || fcntl(fd, F_SETFD, 0) != 0) {
+            _exit(127);
+        }
+    }
+    // Whatever the caller blocked or ignored, the program starts as plain as it would from a
+    // shell: a blocked SIGTRAP would hold back the very traps that count its steps. The
+    // kernel's sigaction takes a zeroed action as SIG_DFL.
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    const unsigned long default_action[4] = {};
+    for (int signal = 1; signal < NSIG; ++signal) {
+        syscall(SYS_rt_sigaction, signal, default_action, nullptr, sizeof(std::uint64_t));
+    }
     // Where the stack and the heap start can decide how many steps an aligned string loop
     // takes. A container may forbid turning randomization off; the count may then vary by a few
     // instructions between runs.
@@ -63,6 +87,49 @@ inline std::vector<char*> pointers_to(std::vector<std::string>& strings) {
     }
     _exit(127);
 }
+
+// Kills the child once the time limit has passed, unless the count ended first. It holds the
+// child by a pidfd, so that a child reaped meanwhile cannot be mistaken for a new process of
+// the same number.
+class Deadline {
+  public:
+    explicit Deadline(pid_t pid)
+        : pidfd_(static_cast<int>(syscall(SYS_pidfd_open, pid, 0))), watch_([this] {
+              std::unique_lock<std::mutex> lock(mutex_);
+              if (!ended_.wait_for(lock, std::chrono::seconds(TIME_LIMIT_SECONDS),
+                                   [this] { return over_; })) {
+                  passed_ = true;
+                  syscall(SYS_pidfd_send_signal, pidfd_, SIGKILL, nullptr, 0);
+              }
+          }) {}
+    ~Deadline() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            over_ = true;
+        }
+        ended_.notify_one();
+        watch_.join();
+        if (pidfd_ >= 0) {
+            close(pidfd_);
+        }
+    }
+    Deadline(const Deadline&) = delete;
+    Deadline& operator=(const Deadline&) = delete;
+
+    // Whether the limit passed and the child was killed; read once the count has ended.
+    bool passed() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return passed_;
+    }
+
+  private:
+    int pidfd_;
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    bool over_ = false;
+    bool passed_ = false;
+    std::thread watch_;
+};
 
 inline bool is_exec_event(int status) {
     return WIFSTOPPED(status) && status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXEC << 8));
@@ -143,16 +210,24 @@ inline std::optional<Count> step(pid_t pid) {
 }  // namespace detail
 
 // Starts `program` with exactly `arguments` (argv[0] included) and `environment`, and counts
-// its instructions. Nothing when it could not be started or traced.
+// its instructions. Nothing when it could not be started or traced, or when it outlived the
+// time limit; then `failure`, when given, says which.
 inline std::optional<Count> count(const std::filesystem::path& program,
                                   std::vector<std::string> arguments,
-                                  std::vector<std::string> environment) {
+                                  std::vector<std::string> environment,
+                                  std::string* failure = nullptr) {
+    const auto failed = [&](const std::string& why) -> std::optional<Count> {
+        if (failure != nullptr) {
+            *failure = why;
+        }
+        return std::nullopt;
+    };
     const std::string name = program.string();
     std::vector<char*> argument_vector = detail::pointers_to(arguments);
     std::vector<char*> environment_vector = detail::pointers_to(environment);
     const int null_device = open("/dev/null", O_RDWR | O_CLOEXEC);
     if (null_device < 0) {
-        return std::nullopt;
+        return failed("cannot open /dev/null");
     }
     const detail::PinnedToThisProcessor pinned;
     const pid_t pid = fork();
@@ -162,21 +237,33 @@ inline std::optional<Count> count(const std::filesystem::path& program,
     }
     close(null_device);
     if (pid < 0) {
-        return std::nullopt;
+        return failed("cannot fork");
     }
+    detail::Deadline deadline(pid);
     // The child stops with SIGTRAP after its execve, before its first instruction.
     int status;
     if (waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status) || WSTOPSIG(status) != SIGTRAP) {
         if (WIFSTOPPED(status)) {
             detail::end(pid);
         }
-        return std::nullopt;
+        return failed(name + " did not stop at its exec under ptrace");
     }
     if (ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL) != 0) {
         detail::end(pid);
-        return std::nullopt;
+        return failed("cannot set the ptrace options");
     }
-    return detail::step(pid);
+    std::optional<Count> counted = detail::step(pid);
+    if (deadline.passed()) {
+        return failed(name + " was still running after " + std::to_string(TIME_LIMIT_SECONDS) +
+                      " s of single-stepping, and was killed");
+    }
+    if (!counted) {
+        return failed(name +
+                      " could not be stepped to its exec or exit (killed by a signal, or "
+                      "more than " +
+                      std::to_string(STEP_LIMIT) + " steps)");
+    }
+    return counted;
 }
 
 }  // namespace vorn::instruction_count

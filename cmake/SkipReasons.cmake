@@ -1,11 +1,16 @@
-# cmake -DRESULTS=DIRECTORY -P SkipReasons.cmake
+# cmake -DRESULTS=DIRECTORY [-DSTRICT=ON -DEXPECTED=NAME,NAME...] -P SkipReasons.cmake
 # Prints the reason of every test that the last ctest run skipped, from the XML report that
 # each GoogleTest test writes into DIRECTORY when it ends (gtest_discover_tests XML_OUTPUT_DIR).
+# With STRICT on, a skipped test that EXPECTED does not name fails the run, by name: ctest
+# itself counts a skip among the tests that passed.
 cmake_minimum_required(VERSION 3.25)
+
+string(REPLACE "," ";" expected "${EXPECTED}")
 
 # A parameterized test's name holds a "/", so its report lies in a directory of its own.
 file(GLOB_RECURSE reports "${RESULTS}/*.xml")
 set(text "")
+set(unexpected "")
 foreach(report IN LISTS reports)
   file(READ "${report}" xml)
   string(FIND "${xml}" "<skipped message=\"" at)
@@ -32,8 +37,16 @@ foreach(report IN LISTS reports)
   file(RELATIVE_PATH test "${RESULTS}" "${report}")
   string(REGEX REPLACE "\\.xml$" "" test "${test}")
   string(APPEND text "\n  ${test}: ${reason}")
+  if(NOT test IN_LIST expected)
+    string(APPEND unexpected "\n  ${test}: ${reason}")
+  endif()
 endforeach()
 
 if(NOT text STREQUAL "")
   message(STATUS "Why tests were skipped:${text}")
+endif()
+if(STRICT AND NOT unexpected STREQUAL "")
+  message(FATAL_ERROR "Tests skipped that this build does not expect to skip (with "
+                      "VORN_CLI_REQUIRE_TEST_TOOLS on, as in CI, none may be; a preset names "
+                      "the skips of its own in VORN_CLI_EXPECTED_SKIPS):${unexpected}")
 endif()

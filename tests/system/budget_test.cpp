@@ -97,9 +97,10 @@ TEST(Budget, ASuccessfulLaunchMakesTheRoadsFiveCallsAfterWhatItsStartNeeds) {
 
 // The instructions of `program` in a typical environment, single-stepped.
 std::optional<instruction_count::Count> instructions(const fs::path& program) {
-    auto counted = instruction_count::count(program, {program.string()},
-                                            launch_inputs::environment_of(TYPICAL_VARIABLES));
-    EXPECT_TRUE(counted) << "could not single-step " << program;
+    std::string failure;
+    auto counted = instruction_count::count(
+        program, {program.string()}, launch_inputs::environment_of(TYPICAL_VARIABLES), &failure);
+    EXPECT_TRUE(counted) << "could not single-step " << program << ": " << failure;
     return counted;
 }
 

@@ -20,6 +20,10 @@ using namespace std::string_literals;
 // The launcher looks at no more than this many bytes of the target.
 constexpr std::size_t BYTES_LOOKED_AT = 80;
 
+constexpr std::string_view ELF_MAGIC =
+    "\x7f"
+    "ELF";
+
 struct Binary {
     const char* description;
     std::string bytes;
@@ -98,16 +102,18 @@ TEST(ExecFormat, ABinaryTheKernelRefusesEndsWithTheEnoexecLine) {
 }
 
 // For Start::prepare: the process and what it executes lose the capabilities that let root
-// read any file, so that a file of another user's with mode 0711 may be executed, not read.
-void without_reading_others_files() {
+// read any file, so that a file of mode 0111 may be executed, not read, by its owner too. A user
+// without them has nothing to lose.
+void without_reading_unreadable_files() {
+    if (geteuid() != 0) {
+        return;
+    }
     for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
         if (prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) != 0) {
             _exit(125);
         }
     }
 }
-
-constexpr uid_t NOBODY = 65534;
 
 TEST(ExecFormat, ARefusedFileTheUserMayNotReadEndsWithTheEnoexecLine) {
     // The shell could not read it either; the kernel's refusal is the answer, not the failed
@@ -119,13 +125,10 @@ TEST(ExecFormat, ARefusedFileTheUserMayNotReadEndsWithTheEnoexecLine) {
     for (const Binary& row : cases) {
         Installation installation;
         write_executable(installation.target(), row.bytes);
-        if (chown(installation.target().c_str(), NOBODY, NOBODY) != 0) {
-            GTEST_SKIP() << "giving the target to another user needs root (CAP_CHOWN)";
-        }
         fs::permissions(installation.target(),
-                        fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+                        fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec);
         Start start = launch(installation, {"a"});
-        start.prepare = without_reading_others_files;
+        start.prepare = without_reading_unreadable_files;
         const End end = run(start);
         ASSERT_NE(end.exit_status, 125) << "the capabilities could not be dropped";
         EXPECT_EQ(end.exit_status, 126) << row.description;
@@ -135,28 +138,34 @@ TEST(ExecFormat, ARefusedFileTheUserMayNotReadEndsWithTheEnoexecLine) {
 }
 
 TEST(ExecFormat, AShellThatCannotBeExecutedGivesItsOwnError) {
-    if (!mount_namespaces_available()) {
-        GTEST_SKIP() << "no mount namespace here: unsharing needs CAP_SYS_ADMIN";
-    }
     Installation installation;
     write_executable(installation.target(), "touch \"${0%/*}/report\"\n");
     const fs::path not_executable = installation.directory() / "not-executable";
     std::ofstream(not_executable) << "exit 0\n";
     fs::permissions(not_executable, fs::perms::owner_read | fs::perms::owner_write);
-    Start start = launch(installation);
     // /bin/sh, in a mount namespace of the launcher's own, is a file that may not be executed.
-    start.prepare = [shell = not_executable.string()] {
-        if (unshare(CLONE_NEWNS) != 0 ||
-            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount(shell.c_str(), "/bin/sh", nullptr, MS_BIND, nullptr) != 0) {
-            _exit(125);
-        }
+    const std::function<void()> replace_the_shell = [shell = not_executable.string()] {
+        in_private_mounts(
+            [&] { return mount(shell.c_str(), "/bin/sh", nullptr, MS_BIND, nullptr) == 0; });
     };
+    if (!prepares_here(replace_the_shell)) {
+        GTEST_SKIP() << "/bin/sh cannot be replaced here: neither a mount namespace nor a user "
+                        "namespace can be made";
+    }
+    Start start = launch(installation);
+    start.prepare = replace_the_shell;
     const End end = run(start);
     ASSERT_NE(end.exit_status, 125) << "/bin/sh could not be replaced";
     EXPECT_EQ(end.exit_status, 126);
     EXPECT_EQ(end.standard_error, os_error_line(EACCES));
     EXPECT_FALSE(installation.target_ran());
+}
+
+std::string first_line(const fs::path& file) {
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    return line;
 }
 
 struct Script {
@@ -186,7 +195,20 @@ TEST(ExecFormat, AFileThatIsNoBinaryRunsThroughTheShell) {
         {"a NUL just after the bytes looked at, then a line feed",
          SHORT + " #" + std::string(BYTES_LOOKED_AT - SHORT.size() - 2, 'x') + '\0' + "\n", "|a b"},
     };
-    for (const Script& row : cases) {
+    std::vector<Script> rows(std::begin(cases), std::end(cases));
+    // Files that begin like the ELF magic but for one byte are no binary: the shell runs the
+    // first line as a command it cannot find, quietly, then the rest.
+    std::vector<std::string> near_misses;
+    for (std::size_t at = 0; at < ELF_MAGIC.size(); ++at) {
+        std::string bytes(ELF_MAGIC);
+        bytes[at] = static_cast<char>(bytes[at] + 1);
+        near_misses.push_back("the ELF magic with byte " + std::to_string(at) + " off by one");
+        rows.push_back({"", bytes + " 2>/dev/null\n" + SHORT + "\n", "|a b"});
+    }
+    for (std::size_t i = 0; i < near_misses.size(); ++i) {
+        rows[std::size(cases) + i].description = near_misses[i].c_str();
+    }
+    for (const Script& row : rows) {
         Installation installation;
         write_executable(installation.target(), row.bytes);
         const End end = run(launch(installation, {"a b"}));
@@ -195,12 +217,18 @@ TEST(ExecFormat, AFileThatIsNoBinaryRunsThroughTheShell) {
         if (row.report.empty()) {
             continue;  // an empty script does nothing, successfully
         }
-        std::ifstream report(installation.directory() / "report");
-        std::string line;
-        std::getline(report, line);
+        const std::string line = first_line(installation.directory() / "report");
+        EXPECT_TRUE(line.starts_with(installation.target().string() + row.report))
+            << row.description << ": " << line;
         // The descriptors the shell found open above 2 come last: none may be left over from the
-        // launcher's look at the file.
-        EXPECT_EQ(line, installation.target().string() + row.report) << row.description;
+        // launcher's look at the file. The shell run directly with the same arguments finds
+        // those that are the shell's own, such as a preloaded library's (libfaketime's 3).
+        fs::remove(installation.directory() / "report");
+        Start direct;
+        direct.program = "/bin/sh";
+        direct.arguments = {"/bin/sh", installation.target().string(), "a b"};
+        ASSERT_EQ(run(direct).exit_status, 0) << row.description;
+        EXPECT_EQ(line, first_line(installation.directory() / "report")) << row.description;
     }
 }
 

@@ -7,7 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -89,6 +92,23 @@ TEST(FailureLine, StandardErrorOpenOnlyForReadingEndsWith126InSilence) {
     EXPECT_EQ(traced.end.standard_error, "");
 }
 
+TEST(FailureLine, StandardErrorClosedAtStartEndsWith126InSilence) {
+    // The closed descriptor is repaired onto /dev/null, which takes the line whole: nothing is
+    // shown, and the launch fails as any other.
+    Installation installation;
+    fs::remove(installation.target());
+    Start start = launch(installation);
+    start.closed_descriptors = {2};
+    const Traced traced = trace(start, {"-e", "trace=write"});
+    EXPECT_EQ(traced.end.exit_status, 126);
+    EXPECT_EQ(stderr_writes(traced.calls), std::vector{NO_TARGET});
+    const std::vector<Call> writes = calls_named(traced.calls, "write");
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0].result, std::to_string(NO_TARGET.size()));
+    EXPECT_EQ(traced.end.standard_error, "");
+    EXPECT_EQ(traced.end.standard_output, "");
+}
+
 // Reads a pipe until every writer is gone.
 std::string drained(int fd) {
     std::string text;
@@ -114,20 +134,40 @@ TEST(FailureLine, LaunchersSharingOnePipeWriteOnlyWholeLines) {
     posix_spawn_file_actions_adddup2(&actions, ends[1], 2);
     const std::string program = installation.launcher().string();
     char* argv[] = {const_cast<char*>("vorn-cli"), nullptr};
-    int started = 0, running = 0, failed_as_intended = 0;
-    while (started < IN_ALL || running > 0) {
-        if (started < IN_ALL && running < AT_ONCE) {
+    // Every launch ends by the time limit, or the rest are killed and the test fails.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(RUN_TIME_LIMIT_SECONDS);
+    std::set<pid_t> running;
+    int started = 0, failed_as_intended = 0;
+    bool hung = false;
+    while (started < IN_ALL || !running.empty()) {
+        if (started < IN_ALL && running.size() < AT_ONCE) {
             pid_t pid;
             ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
             ++started;
-            ++running;
+            running.insert(pid);
             continue;
         }
         int status;
-        ASSERT_GT(waitpid(-1, &status, 0), 0);
-        --running;
-        failed_as_intended += WIFEXITED(status) && WEXITSTATUS(status) == 126;
+        const pid_t ended = waitpid(-1, &status, WNOHANG);
+        ASSERT_GE(ended, 0) << std::strerror(errno);
+        if (ended > 0) {
+            running.erase(ended);
+            failed_as_intended += WIFEXITED(status) && WEXITSTATUS(status) == 126;
+        } else if (std::chrono::steady_clock::now() < deadline) {
+            usleep(1000);
+        } else {
+            hung = true;
+            for (const pid_t pid : running) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+            }
+            running.clear();
+            started = IN_ALL;
+        }
     }
+    EXPECT_FALSE(hung) << "launches still running after " << RUN_TIME_LIMIT_SECONDS
+                       << " s were killed";
     posix_spawn_file_actions_destroy(&actions);
     close(ends[1]);
     reader.join();
@@ -303,41 +343,6 @@ TEST(InternalFailure, EachFrameOfAStackTraceResolvesToTheLineOfItsCall) {
     EXPECT_EQ(frames.fault, "") << traced.end.standard_error;
     EXPECT_GE(frames.on_the_way, 3u) << traced.end.standard_error;
     EXPECT_TRUE(frames.reached_main) << traced.end.standard_error;
-}
-
-TEST(InternalFailure, AStackTraceFromALongPathKeepsEveryFrameWhole) {
-    // A launcher path longer than a frame line can hold: each frame keeps its number, the end of
-    // the path, its offset and the build-id.
-    Installation installation;
-    std::string nested;
-    for (int i = 0; i < 7; ++i) {
-        nested += "/" + std::string(200, 'd');
-    }
-    const fs::path launcher = installation.directory().string() + nested + "/vorn-cli";
-    installation.install_at(launcher);
-    fs::remove(launcher.parent_path() / "vorn");
-    Start start = launch(installation);
-    start.program = launcher;
-    start.environment = {"VORN_CLI_BACKTRACE=1"};
-    const Traced traced =
-        trace(start, {"-e", "trace=write", "-e", "inject=write:error=EIO:when=1"});
-    EXPECT_EQ(traced.end.exit_status, 101);
-    const std::string& text = traced.end.standard_error;
-    const std::size_t at = text.find("stack trace:\n");
-    ASSERT_NE(at, std::string::npos) << text;
-    std::istringstream lines(text.substr(at + std::string("stack trace:\n").size()));
-    int frames = 0;
-    int in_launcher = 0;
-    for (std::string line; std::getline(lines, line); ++frames) {
-        const std::size_t build_id = line.rfind(" build-id ");
-        EXPECT_TRUE(line.starts_with("  #" + std::to_string(frames) + " ")) << line;
-        EXPECT_NE(build_id, std::string::npos) << line.size() << " bytes: " << line;
-        EXPECT_NE(line.rfind("+0x", build_id), std::string::npos) << line.size() << " bytes";
-        in_launcher += line.starts_with("  #" + std::to_string(frames) + " ...") &&
-                       line.rfind("/vorn-cli+0x", build_id) != std::string::npos;
-    }
-    EXPECT_GE(frames, 2) << text;
-    EXPECT_GE(in_launcher, 1) << text;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "harness.hpp"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -74,21 +75,76 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
     return vector;
 }
 
-constexpr int ERROR_PIPE = 1000;
+// What the child sends back through the error pipe when it could not start the program: the step
+// that failed and its errno.
+struct ChildFailure {
+    int step;
+    int error;
+};
 
-[[noreturn]] void report_and_exit(int error_pipe) {
-    const int error = errno;
-    (void)!write(error_pipe, &error, sizeof error);
+// The steps of a child's set-up, in the order it takes them; `executing` is the program's own
+// exec, whose failure may be what a test looks for.
+enum Step : int {
+    executing,
+    moving_the_error_pipe,
+    opening_standard_input,
+    changing_the_working_directory,
+    opening_standard_error,
+    placing_the_descriptors,
+    setting_a_limit,
+};
+
+const char* step_name(int step) {
+    switch (step) {
+        case moving_the_error_pipe:
+            return "moving its error pipe above the descriptors it sets up";
+        case opening_standard_input:
+            return "opening /dev/null as standard input";
+        case changing_the_working_directory:
+            return "changing the working directory";
+        case opening_standard_error:
+            return "opening standard error";
+        case placing_the_descriptors:
+            return "placing the descriptors the test gives";
+        case setting_a_limit:
+            return "setting a resource limit (the inherited hard limit may be lower)";
+        default:
+            return "executing the program";
+    }
+}
+
+[[noreturn]] void report_and_exit(int error_pipe, int step) {
+    const ChildFailure failure{step, errno};
+    (void)!write(error_pipe, &failure, sizeof failure);
     _exit(127);
 }
 
-// Everything here runs between fork and exec; a failure goes back to the parent as an errno.
+// The lowest number the error pipe may take: above every descriptor the child sets up, so that
+// none of them lands on it.
+int above_the_descriptors_set_up(const Start& start) {
+    int highest = 2;
+    for (const auto& [own, given] : start.descriptors) {
+        highest = std::max(highest, given);
+    }
+    return highest + 1;
+}
+
+// Everything here runs between fork and exec; a failure goes back to the parent as the step and
+// its errno.
 [[noreturn]] void become(const Start& start, int captured_error, int captured_output,
                          int error_pipe) {
     // A group of its own, so that a run that hangs can be ended with all it started.
     setpgid(0, 0);
-    error_pipe = dup3(error_pipe, ERROR_PIPE, O_CLOEXEC);
-    const auto fail = [error_pipe] { report_and_exit(error_pipe); };
+    // The error pipe moves out of the way of the descriptors set up below, wherever the soft
+    // limit of descriptors lets it: it closes itself at the exec.
+    if (const int lowest = above_the_descriptors_set_up(start); error_pipe < lowest) {
+        const int moved = fcntl(error_pipe, F_DUPFD_CLOEXEC, lowest);
+        if (moved < 0) {
+            report_and_exit(error_pipe, moving_the_error_pipe);
+        }
+        error_pipe = moved;
+    }
+    const auto fail = [error_pipe](Step step) { report_and_exit(error_pipe, step); };
     sigset_t blocked;
     sigemptyset(&blocked);
     for (int signal : start.blocked_signals) {
@@ -108,7 +164,13 @@ constexpr int ERROR_PIPE = 1000;
         ::signal(ignored, SIG_IGN);
     }
     if (!start.working_directory.empty() && chdir(start.working_directory.c_str()) != 0) {
-        fail();
+        fail(changing_the_working_directory);
+    }
+    // Standard input is the same for every run, whatever the tests themselves were started with
+    // (a terminal, a closed descriptor).
+    const int input = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (input < 0 || dup2(input, 0) < 0 || fcntl(0, F_SETFD, 0) < 0) {
+        fail(opening_standard_input);
     }
     int error_target = captured_error;
     if (start.standard_error == StandardError::dev_full) {
@@ -118,26 +180,25 @@ constexpr int ERROR_PIPE = 1000;
     } else if (start.standard_error == StandardError::pipe_without_reader) {
         int ends[2];
         if (pipe(ends) != 0) {
-            fail();
+            fail(opening_standard_error);
         }
         close(ends[0]);
         error_target = ends[1];
     }
     if (error_target < 0 || dup2(error_target, 2) < 0 || dup2(captured_output, 1) < 0) {
-        fail();
+        fail(opening_standard_error);
     }
     for (const auto& [own, given] : start.descriptors) {
         if (dup2(own, given) < 0) {
-            fail();
+            fail(placing_the_descriptors);
         }
     }
-    // Only what the test sets up reaches the program, not what the test runner inherited. The
-    // error pipe moves out of the way first; it closes itself at the exec.
-    close_range(3, ERROR_PIPE - 1, 0);
-    close_range(ERROR_PIPE + 1, ~0U, 0);
+    // Only what the test sets up reaches the program, not what the test runner inherited.
+    close_range(3, static_cast<unsigned>(error_pipe) - 1, 0);
+    close_range(static_cast<unsigned>(error_pipe) + 1, ~0U, 0);
     for (const auto& [resource, limit] : start.limits) {
         if (setrlimit(resource, &limit) != 0) {
-            fail();
+            fail(setting_a_limit);
         }
     }
     if (start.prepare) {
@@ -161,7 +222,7 @@ constexpr int ERROR_PIPE = 1000;
     } else {
         execve(start.program.c_str(), argv.data(), envp.data());
     }
-    report_and_exit(error_pipe);
+    report_and_exit(error_pipe, executing);
 }
 
 Call parse_call(const std::string& line) {
@@ -273,6 +334,55 @@ fs::path checkout_file(const std::string& file) {
     return {};
 }
 
+namespace {
+
+std::optional<Frame> parse_frame(const std::string& line) {
+    const std::string lead = "  #";
+    const std::size_t place = line.find(' ', lead.size());
+    if (!line.starts_with(lead) || place == std::string::npos || place == lead.size() ||
+        line.substr(lead.size(), place - lead.size()).find_first_not_of("0123456789") !=
+            std::string::npos) {
+        return std::nullopt;
+    }
+    Frame frame;
+    frame.number = std::stoi(line.substr(lead.size(), place - lead.size()));
+    std::string rest = line.substr(place + 1);
+    const std::string label = " build-id ";
+    if (const std::size_t id = rest.rfind(label); id != std::string::npos) {
+        frame.build_id = rest.substr(id + label.size());
+        rest.erase(id);
+    }
+    const std::size_t plus = rest.rfind("+0x");
+    if (plus == std::string::npos ||
+        rest.find_first_not_of("0123456789abcdef", plus + 3) != std::string::npos) {
+        return std::nullopt;
+    }
+    frame.file = rest.substr(0, plus);
+    frame.offset = rest.substr(plus + 1);
+    return frame;
+}
+
+}  // namespace
+
+std::vector<Frame> stack_trace_frames(const std::string& text) {
+    const std::string heading = "stack trace:\n";
+    const std::size_t at = text.find(heading);
+    EXPECT_NE(at, std::string::npos) << text;
+    std::vector<Frame> frames;
+    if (at == std::string::npos) {
+        return frames;
+    }
+    std::istringstream lines(text.substr(at + heading.size()));
+    for (std::string line; std::getline(lines, line);) {
+        const std::optional<Frame> frame = parse_frame(line);
+        EXPECT_TRUE(frame) << "not a whole frame line, " << line.size() << " bytes: " << line;
+        if (frame) {
+            frames.push_back(*frame);
+        }
+    }
+    return frames;
+}
+
 std::string source_line(const std::string& file, unsigned line) {
     const fs::path path = checkout_file(file);
     if (path.empty()) {
@@ -301,19 +411,14 @@ std::string read_file(const fs::path& path) {
     return text.str();
 }
 
-std::string output_of(const std::string& command) {
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        ADD_FAILURE() << "cannot run " << command;
-        return output;
-    }
-    char buffer[4096];
-    for (std::size_t count; (count = fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-        output.append(buffer, count);
-    }
-    EXPECT_EQ(pclose(pipe), 0) << command << "\n" << output;
-    return output;
+std::string output_of(const std::string& command, int time_limit_seconds) {
+    Start start;
+    start.program = "/bin/sh";
+    start.arguments = {"sh", "-c", command};
+    start.time_limit_seconds = time_limit_seconds;
+    const End end = run(start);
+    EXPECT_EQ(end.exit_status, 0) << command << "\n" << end.standard_output << end.standard_error;
+    return end.standard_output;
 }
 
 std::string shell_word(const std::string& word) {
@@ -532,17 +637,41 @@ Report Installation::report() const {
 
 namespace {
 
-void in_private_mounts(const std::function<bool()>& change) {
-    if (unshare(CLONE_NEWNS) != 0 ||
-        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 || !change()) {
-        _exit(125);
-    }
+bool write_text(const char* file, const std::string& text) {
+    const int fd = open(file, O_WRONLY | O_CLOEXEC);
+    const bool written =
+        fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    close(fd);
+    return written;
+}
+
+// A user namespace of the child's own, in which it may make the mount namespace its own user
+// may not: the user and group stay what they were.
+bool in_own_user_namespace() {
+    const std::string uid = std::to_string(geteuid());
+    const std::string gid = std::to_string(getegid());
+    return unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 &&
+           write_text("/proc/self/setgroups", "deny") &&
+           write_text("/proc/self/uid_map", uid + " " + uid + " 1") &&
+           write_text("/proc/self/gid_map", gid + " " + gid + " 1");
 }
 
 }  // namespace
 
+void in_private_mounts(const std::function<bool()>& change) {
+    const bool unshared = unshare(CLONE_NEWNS) == 0 || (errno == EPERM && in_own_user_namespace());
+    if (!unshared || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 || !change()) {
+        _exit(125);
+    }
+}
+
 void without_proc() {
-    in_private_mounts([] { return umount2("/proc", MNT_DETACH) == 0; });
+    // Inside a user namespace /proc is locked to the mounts it came with and cannot be
+    // unmounted; covered, it is just as absent.
+    in_private_mounts([] {
+        return umount2("/proc", MNT_DETACH) == 0 ||
+               mount("none", "/proc", "tmpfs", 0, nullptr) == 0;
+    });
 }
 
 void without_dev() {
@@ -617,12 +746,41 @@ std::function<void()> refusing(std::vector<Refusal> refusals) {
     };
 }
 
-bool mount_namespaces_available() {
+bool prepares_here(const std::function<void()>& prepare) {
     Start start;
     start.program = "/bin/true";
     start.arguments = {"true"};
-    start.prepare = without_dev;
+    start.prepare = prepare;
     return run(start).exit_status == 0;
+}
+
+bool proc_can_be_removed() {
+    return prepares_here(without_proc);
+}
+
+bool dev_can_be_replaced() {
+    return prepares_here(without_dev);
+}
+
+bool seccomp_filters_available() {
+    std::vector<Refusal> refusals;
+    for (long call : poll_calls()) {
+        refusals.push_back({call, EPERM, std::nullopt, std::nullopt});
+    }
+    return prepares_here(refusing(refusals));
+}
+
+bool mount_namespaces_available() {
+    return dev_can_be_replaced();
+}
+
+bool can_become(uid_t user, gid_t group) {
+    return prepares_here([user, group] {
+        if (setgroups(0, nullptr) != 0 || setresgid(group, group, group) != 0 ||
+            setresuid(user, user, user) != 0) {
+            _exit(125);
+        }
+    });
 }
 
 Start launch(const Installation& installation, std::vector<std::string> forwarded) {
@@ -666,6 +824,20 @@ Waited wait_within(pid_t pid, int time_limit_seconds) {
     }
 }
 
+// A set-up that failed is the harness's failure, never the program's; an exec that failed is
+// the test's to judge only where the test says it may fail.
+void report_child_failure(const Start& start, const ChildFailure& failure, End& end) {
+    if (failure.step != executing) {
+        ADD_FAILURE() << "the test could not set up the start of " << start.program << ": "
+                      << step_name(failure.step) << " failed: " << std::strerror(failure.error);
+        return;
+    }
+    end.exec_error = failure.error;
+    if (!start.exec_may_fail) {
+        ADD_FAILURE() << "cannot execute " << start.program << ": " << std::strerror(failure.error);
+    }
+}
+
 }  // namespace
 
 End run(const Start& start) {
@@ -700,8 +872,13 @@ End run(const Start& start) {
         } else if (WIFSIGNALED(waited.status)) {
             end.signal = WTERMSIG(waited.status);
         }
-        if (read(error_pipe[0], &end.exec_error, sizeof end.exec_error) <= 0) {
-            end.exec_error = 0;
+        ChildFailure failure{};
+        if (read(error_pipe[0], &failure, sizeof failure) == sizeof failure) {
+            report_child_failure(start, failure, end);
+        }
+        if (end.timed_out) {
+            ADD_FAILURE() << start.program << " was still running after its limit of "
+                          << start.time_limit_seconds << " s, and was ended with all it started";
         }
     }
     close(error_pipe[0]);
@@ -719,6 +896,8 @@ Start with_arguments_of_size(Start start, std::size_t size) {
     }
     start.environment = std::vector<std::string>{};
     start.limits = {{RLIMIT_STACK, rlimit{8 << 20, 8 << 20}}};
+    // Too large, the kernel refuses it: what a test of the limit looks for.
+    start.exec_may_fail = true;
     return start;
 }
 
@@ -733,8 +912,8 @@ std::size_t largest_arguments_that_fit(const Start& start) {
 }
 
 Traced trace(Start start, const std::vector<std::string>& options) {
-    char log_name[] = "/tmp/vorn-cli-strace.XXXXXX";
-    const int log = mkstemp(log_name);
+    std::string log_name = (fs::temp_directory_path() / "vorn-cli-strace.XXXXXX").string();
+    const int log = mkstemp(log_name.data());
     if (log < 0) {
         throw std::runtime_error("mkstemp failed");
     }

@@ -94,8 +94,11 @@ struct Start {
     // put there.
     std::vector<std::pair<int, int>> descriptors;
     std::function<void()> prepare;  // runs in the child last, just before the exec
-    // A run that could loop gets a shorter limit, so that a loop fails fast.
+    // A run that could loop gets a shorter limit, so that a loop fails fast. A run that outlives
+    // its limit fails the test.
     int time_limit_seconds = RUN_TIME_LIMIT_SECONDS;
+    // An exec that fails is a failure of the test unless the test looks for it.
+    bool exec_may_fail = false;
 };
 
 // The probe's bytes with an ELF header that names another machine than this one, one that no
@@ -107,6 +110,11 @@ std::string probe_cut_to(std::size_t size);
 
 // Writes `bytes` to `path` as an executable file.
 void write_executable(const std::filesystem::path& path, const std::string& bytes);
+
+// For Start::prepare: the child gets a mount namespace of its own, in a user namespace of its
+// own where only that lets it have one, and makes `change` there. It ends the child with status
+// 125 when either cannot be had.
+void in_private_mounts(const std::function<bool()>& change);
 
 // For Start::prepare: the child gets a mount namespace of its own without /proc, or with an
 // empty /dev. They end the child with status 125 when that cannot be had.
@@ -129,7 +137,17 @@ std::function<void()> refusing(std::vector<Refusal> refusals);
 // The calls named poll on this machine: poll itself where the kernel has it, and ppoll.
 std::vector<long> poll_calls();
 
-// Whether this process may make mount namespaces (CI runs as root, so there it may).
+// Whether a child of this process can be prepared so, tried on a program of the harness's own
+// (/bin/true), never on the launcher under test, whose own failure would read as a missing
+// capability.
+bool prepares_here(const std::function<void()>& prepare);
+
+// What a test's set-up may need, each tried as that test would make it.
+bool proc_can_be_removed();
+bool dev_can_be_replaced();
+bool seccomp_filters_available();
+bool can_become(uid_t user, gid_t group);
+// Whether a mount namespace with a /dev of its own can be had: dev_can_be_replaced().
 bool mount_namespaces_available();
 
 // Starts the launcher as a program would, with argv[0] "vorn-cli".
@@ -193,13 +211,14 @@ inline constexpr bool LAUNCHER_COVERAGE = LAUNCHER_COVERAGE_BUILD;
 
 // A test that takes /proc away needs a mount namespace, and a launcher without the sanitizer
 // runtime, which cannot start without /proc.
-#define SKIP_UNLESS_PROC_CAN_BE_REMOVED()                                                    \
-    if (LAUNCHER_SANITIZED) {                                                                \
-        GTEST_SKIP() << "the sanitizer runtime cannot start without /proc, which this test " \
-                        "removes";                                                           \
-    }                                                                                        \
-    if (!mount_namespaces_available()) {                                                     \
-        GTEST_SKIP() << "no mount namespace here: unsharing needs CAP_SYS_ADMIN";            \
+#define SKIP_UNLESS_PROC_CAN_BE_REMOVED()                                                     \
+    if (LAUNCHER_SANITIZED) {                                                                 \
+        GTEST_SKIP() << "the sanitizer runtime cannot start without /proc, which this test "  \
+                        "removes";                                                            \
+    }                                                                                         \
+    if (!proc_can_be_removed()) {                                                             \
+        GTEST_SKIP() << "/proc cannot be removed here: neither a mount namespace nor a user " \
+                        "namespace can be made";                                              \
     }
 
 // A test that needs a program only a few tests use skips when configure found none (TOOL_PATH
@@ -250,6 +269,19 @@ enum class Closing { hint, none };
 std::optional<Diagnostic> parse_diagnostic(const std::string& text,
                                            Closing closing = Closing::hint);
 
+// One frame line of a stack trace: "  #N FILE+0xOFFSET", then " build-id HEX" where the object
+// has one.
+struct Frame {
+    int number = -1;
+    std::string file;
+    std::string offset;  // "0x..."
+    std::string build_id;
+};
+
+// The frame lines after the heading "stack trace:" in `text`, taken apart from both ends, since
+// a file's path may hold blanks. A line there that is no whole frame fails the test.
+std::vector<Frame> stack_trace_frames(const std::string& text);
+
 // Line `line` (from 1) of `file`, a file of the checkout named from its top or as the debug
 // information names it under the builder's prefix maps; empty when there is none.
 std::string source_line(const std::string& file, unsigned line);
@@ -262,8 +294,12 @@ bool names_a_call_to_fail(const Diagnostic& diagnostic);
 // The whole of a file, as bytes; empty when it cannot be read.
 std::string read_file(const std::filesystem::path& path);
 
-// Runs a shell command and returns what it printed; a command that fails, fails the test.
-std::string output_of(const std::string& command);
+// A tool that the tests start, a build among them, ends within this or has hung.
+inline constexpr int TOOL_TIME_LIMIT_SECONDS = 600;
+
+// Runs a shell command and returns what it printed to standard output; a command that fails, or
+// outlives its limit, fails the test with what it printed to both.
+std::string output_of(const std::string& command, int time_limit_seconds = TOOL_TIME_LIMIT_SECONDS);
 
 // `word` as one word of a shell command, whatever bytes it holds.
 std::string shell_word(const std::string& word);

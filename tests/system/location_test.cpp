@@ -1,7 +1,10 @@
 // Where the launcher looks for vorn, and what reading its own path costs.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/syscall.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "harness.hpp"
@@ -71,6 +74,51 @@ TEST(Location, TheTargetLiesBesideTheLaunchersOwnFile) {
     }
 }
 
+TEST(Location, AVornThatLinksElsewhereIsExecutedByTheLinksPath) {
+    // The link is not resolved: the target's argv[0] names the vorn beside the launcher, and the
+    // program it leads to runs.
+    const struct {
+        const char* description;
+        bool relative;
+    } cases[] = {
+        {"an absolute link", false},
+        {"a relative link", true},
+    };
+    for (const auto& row : cases) {
+        Installation installation;
+        Installation elsewhere;
+        fs::remove(installation.target());
+        fs::create_symlink(row.relative ? fs::relative(elsewhere.target(), installation.directory())
+                                        : elsewhere.target(),
+                           installation.target());
+        const End end = run(launch(installation, {"x"}));
+        ASSERT_EQ(end.exit_status, 0) << row.description << ": " << end.standard_error;
+        // The probe writes its report beside its own file, where the link leads.
+        EXPECT_FALSE(installation.target_ran()) << row.description;
+        EXPECT_EQ(elsewhere.report().arguments, target_arguments(installation, {"x"}))
+            << row.description;
+    }
+}
+
+TEST(Location, ALauncherDeletedWhileItRunsLaunchesTheVornBesideWhereItWas) {
+    // Started through a descriptor of its file after the file is gone, as a program that holds
+    // it open might: its own path then ends in " (deleted)".
+    constexpr int HELD = 9;
+    Installation installation;
+    Start start = launch(installation, {"x"});
+    start.program = "/proc/self/fd/" + std::to_string(HELD);
+    start.prepare = [launcher = installation.launcher()] {
+        const int fd = open(launcher.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || dup3(fd, HELD, O_CLOEXEC) < 0 || unlink(launcher.c_str()) != 0) {
+            _exit(125);
+        }
+    };
+    const End end = run(start);
+    ASSERT_EQ(end.exit_status, 0) << end.standard_error;
+    EXPECT_FALSE(fs::exists(installation.launcher()));
+    EXPECT_EQ(installation.report().arguments, target_arguments(installation, {"x"}));
+}
+
 TEST(Location, AnOwnPathThatIsNotAbsoluteIsRefusedAndNothingRuns) {
     SKIP_COUNTING_CALLS_IF_SANITIZED();
     // A sandbox may answer the read of /proc/self/exe itself. Without its leading "/" the target
@@ -130,6 +178,28 @@ TEST(Location, ReadsItsOwnPathInOneCallUntilItFillsTheBuffer) {
     }
 }
 
+// The calls of the traced process after its own execve (generation 1) or after the one that
+// handed it to the next launcher (generation 2), up to the execve that succeeds after them.
+std::vector<Call> calls_of_generation(const Traced& traced, int generation) {
+    const auto handed_over = [](const Call& call) {
+        return call.name == "execve" && call.result == "0";
+    };
+    // The first successful execve is the launcher's own.
+    auto from = traced.calls.begin();
+    for (int at = 0; at < generation && from != traced.calls.end(); ++at) {
+        from = std::find_if(from, traced.calls.end(), handed_over);
+        if (from != traced.calls.end()) {
+            ++from;
+        }
+    }
+    return {from, std::find_if(from, traced.calls.end(), handed_over)};
+}
+
+void link_vorn_to_the_launcher(const Installation& installation) {
+    fs::remove(installation.target());
+    fs::create_symlink("vorn-cli", installation.target());
+}
+
 TEST(Location, AnOwnPathTooLongForTheRoadsBufferIsReadOnTheHeap) {
     SKIP_COUNTING_CALLS_IF_SANITIZED();
     // No path the kernel hands out on x86_64 fills 4096 bytes, so the road's five reads are made
@@ -143,21 +213,50 @@ TEST(Location, AnOwnPathTooLongForTheRoadsBufferIsReadOnTheHeap) {
         std::optional<Refusal> refusal;  // a heap read refused by its size
         std::vector<std::string> heap;   // the sizes of the heap's reads
         std::string line;                // the failure line, if it fails
-        bool no_target = false;          // no vorn beside the launcher
+        int execs;                       // execve calls after the launcher's own
+        std::function<void(const Installation&)> arrange = nullptr;
+        // The launcher whose reads are made full: the one started, or the second one, started
+        // by the first through a vorn that leads back to the launcher.
+        int generation = 1;
     };
     std::vector<Row> cases = {
-        {"the heap's first read fits", false, std::nullopt, {"8192"}, ""},
+        {"the heap's first read fits", false, std::nullopt, {"8192"}, "", 1},
         {"the heap's first read refused",
          false,
          Refusal{SYS_readlink, EACCES, std::nullopt, 8192},
          {"8192"},
-         os_error_line(EACCES)},
+         os_error_line(EACCES),
+         0},
         {"no /proc/self/exe for the heap's read",
          false,
          Refusal{SYS_readlink, ENOENT, std::nullopt, 8192},
          {"8192"},
-         failure_line("no /proc/self/exe available. Is /proc mounted?")},
-        {"no vorn there", false, std::nullopt, {"8192"}, os_error_line(ENOENT), true},
+         failure_line("no /proc/self/exe available. Is /proc mounted?"),
+         0},
+        // A filter that refuses with no error number makes the call return 0 unmade.
+        {"the heap's first read empty",
+         false,
+         Refusal{SYS_readlink, 0, std::nullopt, 8192},
+         {"8192"},
+         failure_line("/proc/self/exe gives no absolute path"),
+         0},
+        {"no vorn there",
+         false,
+         std::nullopt,
+         {"8192"},
+         os_error_line(ENOENT),
+         1,
+         [](const Installation& i) { fs::remove(i.target()); }},
+        // The second launcher, executed as vorn, reads its own path on the heap and still knows
+        // by the name it was executed as that vorn leads back to itself: no third launch.
+        {"vorn a link to the launcher",
+         false,
+         std::nullopt,
+         {"8192"},
+         failure_line("target is the launcher itself"),
+         1,
+         link_vorn_to_the_launcher,
+         2},
     };
     // With the early start the C library reads the link for itself between the road's reads
     // and the heap's, into a buffer of 4096 that it trusts to hold a path: a range of injected
@@ -167,33 +266,47 @@ TEST(Location, AnOwnPathTooLongForTheRoadsBufferIsReadOnTheHeap) {
                          true,
                          std::nullopt,
                          {"8192", "16384"},
-                         ""});
+                         "",
+                         1});
         cases.push_back({"the heap's second read refused",
                          true,
                          Refusal{SYS_readlink, EACCES, std::nullopt, 16384},
                          {"8192", "16384"},
-                         os_error_line(EACCES)});
+                         os_error_line(EACCES),
+                         0});
     }
     for (const Row& row : cases) {
         Installation installation;
-        if (row.no_target) {
-            fs::remove(installation.target());
+        if (row.arrange) {
+            row.arrange(installation);
         }
         Start start = launch(installation, {"x"});
         if (row.refusal) {
             start.prepare = refusing({*row.refusal});
         }
-        const int last_full = first + 4 + (row.heap_full ? 1 : 0);
+        // strace counts a process's calls across its execs: the second launcher's reads come
+        // after every read the first one made.
+        int before = 0;
+        if (row.generation == 2) {
+            const Traced untouched = trace(start, {"-e", "trace=readlink,execve"});
+            before =
+                static_cast<int>(calls_named(calls_of_generation(untouched, 1), "readlink").size());
+        }
+        const int from = before + first;
+        const int last_full = from + 4 + (row.heap_full ? 1 : 0);
         const Traced traced = trace(
             start, {"-e", "trace=readlink,execve", "-e",
                     "inject=readlink:retval=" + std::string(row.heap_full ? "16384" : "4096") +
-                        ":when=" + std::to_string(first) + ".." + std::to_string(last_full)});
+                        ":when=" + std::to_string(from) + ".." + std::to_string(last_full)});
         std::vector<std::string> expected = road;
         if (LAUNCHER_EARLY_START) {
             expected.push_back("4096");
         }
         expected.insert(expected.end(), row.heap.begin(), row.heap.end());
-        EXPECT_EQ(own_path_reads(launcher_calls(traced)), expected) << row.description;
+        EXPECT_EQ(own_path_reads(calls_of_generation(traced, row.generation)), expected)
+            << row.description;
+        EXPECT_EQ(static_cast<int>(calls_named(traced.calls, "execve").size()) - 1, row.execs)
+            << row.description;
         if (row.line.empty()) {
             ASSERT_EQ(traced.end.exit_status, 0) << row.description << traced.end.standard_error;
             EXPECT_EQ(installation.report().arguments,

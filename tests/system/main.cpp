@@ -1,12 +1,49 @@
-// The system tests' entry point. Whoever starts the tests may have SIGCHLD ignored (a shell's
-// `trap '' CHLD`, some service managers): the kernel then reaps every child at once, and no test
-// could learn how a launch ended. The default action comes back before any test runs; what the
-// launcher itself is given, the harness sets up in each child.
+// The entry point of every test executable, unit and system alike. Whoever starts the tests may
+// have left signals ignored or blocked (a shell's `trap '' CHLD`, nohup, some service managers,
+// a debugger's mask) and standard descriptors closed (`system_tests <&-`). With SIGCHLD ignored
+// the kernel reaps every child at once, and neither a test nor GoogleTest's death tests could
+// learn how a child ended; a blocked SIGTRAP would stop single-stepping; a closed descriptor
+// would be the next one a test opens. All of that goes back to a plain state before any test
+// runs; what the launcher itself is given, the harness sets up in each child.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+namespace {
+
+void reset_signals() {
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    // The kernel's sigaction takes a zeroed action as SIG_DFL, even for the C library's two
+    // internal signals, which its own sigaction refuses to touch.
+    const unsigned long default_action[4] = {};
+    for (int signal = 1; signal < NSIG; ++signal) {
+        syscall(SYS_rt_sigaction, signal, default_action, nullptr, sizeof(std::uint64_t));
+    }
+}
+
+void open_closed_standard_descriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) < 0) {
+            const int opened = open("/dev/null", O_RDWR);
+            if (opened >= 0 && opened != fd) {
+                dup2(opened, fd);
+                close(opened);
+            }
+        }
+    }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    signal(SIGCHLD, SIG_DFL);
+    reset_signals();
+    open_closed_standard_descriptors();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -92,7 +92,11 @@ TEST(StandardDescriptors, ARepairLandsOnTheDescriptorItRepairs) {
         {{0, 1, 2}, {}, true},
         {{1}, {0}, true},
     };
+    const bool sandbox = seccomp_filters_available();
     for (const auto& row : cases) {
+        if (row.poll_refused && !sandbox) {
+            continue;
+        }
         Installation installation;
         Start start = launch(installation);
         std::vector<Refusal> refusals;
@@ -127,6 +131,10 @@ TEST(StandardDescriptors, ARepairLandsOnTheDescriptorItRepairs) {
                 << (report.descriptors.contains(fd) ? report.descriptors.at(fd).target : "none");
         }
         EXPECT_EQ(report.shared, all_pairs(repaired)) << setup;
+    }
+    if (!sandbox) {
+        GTEST_SKIP() << "the rows with poll refused were left out: no seccomp filter can be "
+                        "installed here";
     }
 }
 
@@ -186,13 +194,20 @@ TEST(StandardDescriptors, StandardErrorOpenOnlyForReadingCountsAsOpen) {
     EXPECT_EQ(descriptor.status_flags & O_ACCMODE, O_RDONLY);
 }
 
-constexpr rlimit TWO_DESCRIPTORS{2, 1024};
+// A soft limit of two descriptors under the hard limit the tests were given, which only a
+// privileged process could raise.
+rlimit two_descriptors() {
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = 2;
+    return limit;
+}
 
 TEST(StandardDescriptors, UnderALimitBelowThreePollRefusesAndFcntlDecides) {
     SKIP_COUNTING_CALLS_IF_SANITIZED();
     Installation installation;
     Start start = launch(installation);
-    start.limits = {{RLIMIT_NOFILE, TWO_DESCRIPTORS}};
+    start.limits = {{RLIMIT_NOFILE, two_descriptors()}};
     const Traced traced = trace(start, {"-e", "trace=poll,fcntl,openat,execve"});
     EXPECT_EQ(traced.end.exit_status, 0) << traced.end.standard_error;
     const std::vector<Call> calls = launcher_calls(traced);
@@ -210,7 +225,7 @@ TEST(StandardDescriptors, UnderALimitBelowThreeOnlyThoseBelowItCanBeReopened) {
         // Descriptor 0 lies below the limit and can be reopened.
         Installation installation;
         Start start = launch(installation);
-        start.limits = {{RLIMIT_NOFILE, TWO_DESCRIPTORS}};
+        start.limits = {{RLIMIT_NOFILE, two_descriptors()}};
         start.closed_descriptors = {0};
         EXPECT_EQ(run(start).exit_status, 0);
         EXPECT_TRUE(on_dev_null_read_write(installation.report(), 0));
@@ -219,7 +234,7 @@ TEST(StandardDescriptors, UnderALimitBelowThreeOnlyThoseBelowItCanBeReopened) {
         // Descriptor 2 does not.
         Installation installation;
         Start start = launch(installation);
-        start.limits = {{RLIMIT_NOFILE, TWO_DESCRIPTORS}};
+        start.limits = {{RLIMIT_NOFILE, two_descriptors()}};
         start.closed_descriptors = {2};
         EXPECT_EQ(run(start).signal, SIGABRT);
         EXPECT_FALSE(installation.target_ran());
@@ -227,8 +242,9 @@ TEST(StandardDescriptors, UnderALimitBelowThreeOnlyThoseBelowItCanBeReopened) {
 }
 
 TEST(StandardDescriptors, WithoutDevNullOnlyARepairFails) {
-    if (!mount_namespaces_available()) {
-        GTEST_SKIP() << "no mount namespace here: unsharing needs CAP_SYS_ADMIN";
+    if (!dev_can_be_replaced()) {
+        GTEST_SKIP() << "/dev cannot be replaced here: neither a mount namespace nor a user "
+                        "namespace can be made";
     }
     {
         Installation installation;
@@ -272,6 +288,8 @@ TEST(StandardDescriptors, SurviveEveryInjectedFaultAsIntended) {
     SKIP_COUNTING_CALLS_IF_SANITIZED();
     const Fault faults[] = {
         {"poll interrupted once", {"poll:error=EINTR:when=1"}, {1}, 0, 2, 0, 1, true},
+        // An interruption is no verdict however often it comes: poll is asked again each time.
+        {"poll interrupted twice", {"poll:error=EINTR:when=1..2"}, {1}, 0, 3, 0, 1, true},
         {"poll without resources", {"poll:error=EAGAIN:when=1"}, {1}, 0, 1, 3, 1, true},
         {"poll without memory", {"poll:error=ENOMEM:when=1"}, {1}, 0, 1, 3, 1, true},
         {"poll refusing the entries", {"poll:error=EINVAL:when=1"}, {1}, 0, 1, 3, 1, true},
@@ -349,6 +367,9 @@ TEST(StandardDescriptors, SurviveEveryInjectedFaultAsIntended) {
 }
 
 TEST(StandardDescriptors, ASandboxThatRefusesPollStillLaunches) {
+    if (!seccomp_filters_available()) {
+        GTEST_SKIP() << "no seccomp filter can be installed here";
+    }
     const struct {
         int error;
         std::vector<int> closed;
@@ -369,9 +390,6 @@ TEST(StandardDescriptors, ASandboxThatRefusesPollStillLaunches) {
         const std::string setup = std::string(strerrorname_np(row.error)) + ", closed " +
                                   ::testing::PrintToString(row.closed);
         const End end = run(start);
-        if (end.exit_status == 125 && !installation.target_ran()) {
-            GTEST_SKIP() << "no seccomp filter can be installed here";
-        }
         EXPECT_EQ(end.signal, 0) << setup;
         ASSERT_EQ(end.exit_status, 0) << setup << ": " << end.standard_error;
         const Report report = installation.report();
@@ -398,16 +416,69 @@ TEST(StandardDescriptors, AFailedDupMakesAFreshOpen) {
 }
 
 TEST(Sigpipe, IsIgnoredUntilTheHandOverSoABrokenPipeEndsWith101) {
-    SKIP_UNLESS_PROC_CAN_BE_REMOVED();
-    Installation installation;
-    Start start = launch(installation);
-    start.prepare = without_proc;
-    start.standard_error = StandardError::pipe_without_reader;
-    const Traced traced = trace(start, {"-e", "trace=write"});
-    EXPECT_EQ(traced.end.exit_status, 101);
-    const std::vector<Call> writes = calls_named(traced.calls, "write");
-    ASSERT_FALSE(writes.empty());
-    EXPECT_TRUE(writes[0].result.starts_with("-1 EPIPE")) << writes[0].result;
+    // Every way to a failure line before the hand-over: the line meets a pipe without a reader
+    // with SIGPIPE still ignored, is refused with EPIPE, and the launcher ends with 101.
+    struct Row {
+        const char* description;
+        std::function<void(const Installation&, Start&)> arrange;
+        std::string line;  // the failure line that was refused
+        // What the row needs; it is left out, and the test skips after the others, without it.
+        std::string missing = "";
+    };
+    const std::string cannot_count = LAUNCHER_SANITIZED ? "the sanitizer runtime reads its own "
+                                                          "path too, so the launcher's own read "
+                                                          "cannot be told apart"
+                                                        : "";
+    std::string cannot_remove_proc;
+    if (LAUNCHER_SANITIZED) {
+        cannot_remove_proc = "the sanitizer runtime cannot start without /proc";
+    } else if (!proc_can_be_removed()) {
+        cannot_remove_proc =
+            "/proc cannot be removed here: neither a mount namespace nor a user namespace";
+    }
+    const int own_read = cannot_count.empty() ? own_path_read_ordinal() : 0;
+    const Row cases[] = {
+        {"no /proc", [](const Installation&, Start& start) { start.prepare = without_proc; },
+         failure_line("no /proc/self/exe available. Is /proc mounted?"), cannot_remove_proc},
+        // The second launcher, started through the link, finds itself the target.
+        {"vorn a symbolic link to the launcher",
+         [](const Installation& i, Start&) {
+             fs::remove(i.target());
+             fs::create_symlink("vorn-cli", i.target());
+         },
+         failure_line("target is the launcher itself")},
+        {"its own path unreadable", [](const Installation&, Start&) {}, os_error_line(EACCES),
+         cannot_count},
+    };
+    std::vector<std::string> left_out;
+    for (const Row& row : cases) {
+        if (!row.missing.empty()) {
+            left_out.push_back(std::string(row.description) + ": " + row.missing);
+            continue;
+        }
+        Installation installation;
+        Start start = launch(installation);
+        row.arrange(installation, start);
+        start.standard_error = StandardError::pipe_without_reader;
+        std::vector<std::string> options = {"-e", "trace=write,execve,readlink"};
+        if (row.line == os_error_line(EACCES)) {
+            options.insert(options.end(),
+                           {"-e", "inject=readlink:error=EACCES:when=" + std::to_string(own_read)});
+        }
+        const Traced traced = trace(start, options);
+        EXPECT_EQ(traced.end.signal, 0) << row.description;
+        EXPECT_EQ(traced.end.exit_status, 101) << row.description;
+        const std::vector<Call> writes = calls_named(traced.calls, "write");
+        ASSERT_FALSE(writes.empty()) << row.description;
+        ASSERT_FALSE(stderr_writes(traced.calls).empty()) << row.description;
+        EXPECT_EQ(stderr_writes(traced.calls).front(), row.line) << row.description;
+        EXPECT_TRUE(writes[0].result.starts_with("-1 EPIPE"))
+            << row.description << ": " << writes[0].result;
+        EXPECT_FALSE(installation.target_ran()) << row.description;
+    }
+    if (!left_out.empty()) {
+        GTEST_SKIP() << "rows left out: " << ::testing::PrintToString(left_out);
+    }
 }
 
 // The hand-over step has set SIGPIPE back to its default action, whatever it started as, so

@@ -58,28 +58,41 @@ TEST(SelfLaunch, EndsAtOnceWithTheMessageAnd126) {
          },
          0},
     };
+    // The file name the kernel was given comes from the auxiliary vector, which the early start
+    // finds past the environment: an empty environment must not change what it finds.
+    const struct {
+        const char* description;
+        std::optional<std::vector<std::string>> environment;
+    } environments[] = {
+        {"the test's environment", std::nullopt},
+        {"an empty environment", std::vector<std::string>{}},
+    };
     const std::string line = failure_line("target is the launcher itself");
-    for (const SelfLaunch& row : cases) {
-        Installation installation;
-        Start start = launch(installation, {"a"});
-        row.arrange(installation, start);
-        start.time_limit_seconds = SELF_LAUNCH_TIME_LIMIT_SECONDS;
-        const Traced traced = trace(start, {"-e", "trace=execve,write"});
-        if (traced.end.timed_out) {
-            ADD_FAILURE() << row.description << ": still execing after "
-                          << SELF_LAUNCH_TIME_LIMIT_SECONDS << " s";
-            continue;
-        }
-        EXPECT_EQ(traced.end.exit_status, 126) << row.description;
-        EXPECT_EQ(traced.end.standard_error, line) << row.description;
-        EXPECT_EQ(stderr_writes(traced.calls), std::vector{line}) << row.description;
-        EXPECT_EQ(traced.end.standard_output, "") << row.description;
-        const std::vector<Call> execs = calls_named(traced.calls, "execve");
-        EXPECT_EQ(static_cast<int>(execs.size()) - 1, row.execs) << row.description;
-        for (std::size_t i = 1; i < execs.size(); ++i) {
-            EXPECT_TRUE(
-                unescape(execs[i].arguments).starts_with("\"" + installation.target().string()))
-                << row.description << ": " << unescape(execs[i].arguments);
+    for (const auto& environment : environments) {
+        for (const SelfLaunch& row : cases) {
+            const std::string setup = std::string(row.description) + ", " + environment.description;
+            Installation installation;
+            Start start = launch(installation, {"a"});
+            row.arrange(installation, start);
+            start.environment = environment.environment;
+            start.time_limit_seconds = SELF_LAUNCH_TIME_LIMIT_SECONDS;
+            const Traced traced = trace(start, {"-e", "trace=execve,write"});
+            if (traced.end.timed_out) {
+                ADD_FAILURE() << setup << ": still execing after " << SELF_LAUNCH_TIME_LIMIT_SECONDS
+                              << " s";
+                continue;
+            }
+            EXPECT_EQ(traced.end.exit_status, 126) << setup;
+            EXPECT_EQ(traced.end.standard_error, line) << setup;
+            EXPECT_EQ(stderr_writes(traced.calls), std::vector{line}) << setup;
+            EXPECT_EQ(traced.end.standard_output, "") << setup;
+            const std::vector<Call> execs = calls_named(traced.calls, "execve");
+            EXPECT_EQ(static_cast<int>(execs.size()) - 1, row.execs) << setup;
+            for (std::size_t i = 1; i < execs.size(); ++i) {
+                EXPECT_TRUE(
+                    unescape(execs[i].arguments).starts_with("\"" + installation.target().string()))
+                    << setup << ": " << unescape(execs[i].arguments);
+            }
         }
     }
 }
