@@ -1,9 +1,9 @@
 # cmake -DCOMPILER=c++ -DPIE=ON|OFF -DNM=nm -DOBJDUMP=objdump -DOBJECTS="a.o;b.o"
-#       -DENTRY=name -DALLOWED=name -DOUTPUT=file -P CheckFreestanding.cmake
+#       -DENTRY=name -DALLOWED="name;..." -DOUTPUT=file -P CheckFreestanding.cmake
 # Fails when the objects need what only a started C library can serve. The linker answers most
 # of it: the objects are linked alone, with no C library, no start files and no runtime, from
-# ENTRY, with ALLOWED (the C library's entry point, which they hand over to) the only outside names
-# they may use; an undefined reference names the symbol and the function that uses it. What
+# ENTRY, with ALLOWED (the C library's entry point, which they hand over to) the only outside
+# names they may use; an undefined reference names the symbol and the function that uses it. What
 # links but cannot run before the C library starts is read from the linked file: thread-local
 # storage and initializers run at start-up, any access through the thread pointer, which is not
 # set yet, and in a static PIE (PIE=ON) any dynamic relocation, which the C library applies only
@@ -164,11 +164,11 @@ function(check_linked)
         if(value MATCHES "^\\*ABS\\*\\+0x([0-9a-fA-F]+)$")
           name_at(${CMAKE_MATCH_1} "${symbols}" "${sections}" value)
         endif()
-        list(APPEND needed "${type} in ${where}, the address of ${value}")
+        list(APPEND needed "${type} in ${where} (the address of ${value})")
       endif()
     endforeach()
     if(needed)
-      list(JOIN needed "; " text)
+      list(JOIN needed ", " text)
       fail("dynamic relocations, which a static PIE's C library applies only when it starts: "
            "${text}")
     endif()

@@ -2,13 +2,16 @@
 # the launcher's build and by the configure-time probe that decides whether the early start can
 # be built at all: both compile the same files in the same way.
 
-# The road's sources for this build's architecture, under `launcher/road` of `source_dir`: its
-# system calls made on the architecture's own trap (launcher/road/trap.hpp) where the
-# architecture's row of cmake/Architectures.cmake has the early start, else through the C
-# library's wrappers, which lie outside `launcher/road`.
+# The road's sources for this build, under `launcher/road` of `source_dir`: where the launch
+# starts early, its system calls made on the architecture's own trap (launcher/road/trap.hpp);
+# where it starts through the C library (the plain start, the sanitizer and coverage builds, a
+# dynamic launcher, an architecture whose row has no early start), through the C library's
+# wrappers, which lie outside `launcher/road`, so that the sanitizers and the coverage counters
+# see them as any other code. The configure-time probe, a project of its own that builds the
+# early start to see whether it can, knows only the architecture's row.
 function(vorn_road_sources source_dir result)
   set(road ${source_dir}/launcher/road)
-  if(VORN_CLI_BUILD_EARLY_START)
+  if(VORN_CLI_EARLY_START OR (NOT DEFINED VORN_CLI_EARLY_START AND VORN_CLI_BUILD_EARLY_START))
     set(system_calls ${road}/system_calls.cpp)
   else()
     set(system_calls ${source_dir}/launcher/system_calls_c_library.cpp)

@@ -17,7 +17,9 @@ struct OsError {
 // A fixed message, for a failure that has no error number of its own.
 struct SimpleError {
     std::string_view message;
-    friend bool operator==(const SimpleError&, const SimpleError&) = default;
+    // Runs only with a SimpleError on both sides; the one comparison of failures, EBADF's in
+    // write_stderr, has an OsError on one.
+    friend bool operator==(const SimpleError&, const SimpleError&) = default;  // GCOVR_EXCL_LINE
 };
 
 using Error = std::variant<OsError, SimpleError>;

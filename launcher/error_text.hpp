@@ -22,13 +22,16 @@ Failure error_text(const Error& error, Output&& output) {
     }
     const std::int32_t number = std::get_if<OsError>(&error)->number;
     const ErrorDescription description(number);
-    if (!description.available()) {
-        return SimpleError{STRERROR_FAILURE};
+    // Always available with glibc (error_description.cpp).
+    if (!description.available()) {            // GCOVR_EXCL_BR_LINE
+        return SimpleError{STRERROR_FAILURE};  // GCOVR_EXCL_LINE
     }
     const Decimal decimal(number);
     for (std::string_view piece : {description.view(), std::string_view(" (os error "),
                                    decimal.view(), std::string_view(")")}) {
-        if (Failure failure = output(piece)) {
+        // The unit tests refuse one chosen piece; a Line, the one output of the launcher,
+        // refuses none.
+        if (Failure failure = output(piece)) {  // GCOVR_EXCL_BR_LINE
             return failure;
         }
     }

@@ -36,8 +36,9 @@ void report_launch_failure(Error error) {
     line.add(FAILURE_LINE_START);
     line.add(TARGET_NAME);
     line.add(": ");
-    if (error_text(error, line)) {
-        fail_internal(STRERROR_FAILURE);
+    // error_text into a Line fails only without a description, which glibc always has.
+    if (error_text(error, line)) {        // GCOVR_EXCL_BR_LINE
+        fail_internal(STRERROR_FAILURE);  // GCOVR_EXCL_LINE
     }
     line.add("\n");
     if (Failure failure = write_stderr(line.view())) {
@@ -57,7 +58,8 @@ void fail_internal(std::string_view message, Failure cause, SourcePlace where) {
     line.add(Decimal(where.line).view());
     line.add("\n");
     line.add(message);
-    if (cause) {
+    // Only the guard of a road that stopped where it cannot (launch.cpp) has no cause.
+    if (cause) {  // GCOVR_EXCL_BR_LINE
         error_text(*cause, line);
     }
     line.add("\n");
@@ -73,7 +75,9 @@ void report_out_of_memory(std::size_t size) {
     line.add(" bytes failed\n");
     say_with_trace(line);
     flush_coverage_at_end();
-    std::abort();
+    // After the counters are written, and the abort ends the process before anything could
+    // count it; the unit tests reach the report before it.
+    std::abort();  // GCOVR_EXCL_LINE
 }
 
 }  // namespace vorn

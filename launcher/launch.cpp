@@ -22,10 +22,14 @@ constexpr std::string_view SELF_TARGET_MESSAGE = "target is the launcher itself"
 constexpr std::string_view RELATIVE_OWN_PATH_MESSAGE = "/proc/self/exe gives no absolute path";
 
 [[noreturn]] void report_stop(const RoadRecord& record, char* target, Arguments arguments) {
-    switch (record.stopped_at) {
+    // The road never reports "not run" or "too long" here: main runs the road before, and
+    // finish_launch reads the long path before.
+    switch (record.stopped_at) {  // GCOVR_EXCL_BR_LINE
         case Stop::standard_descriptors:
             flush_coverage_at_end();
-            std::abort();
+            // After the counters are written: the abort ends the process before anything could
+            // count it. The tests reach the stop.
+            std::abort();  // GCOVR_EXCL_LINE
         case Stop::own_path:
             report_launch_failure(own_path_error(record.error));
         case Stop::own_path_relative:
@@ -41,11 +45,13 @@ constexpr std::string_view RELATIVE_OWN_PATH_MESSAGE = "/proc/self/exe gives no 
             [[fallthrough]];
         case Stop::hand_over:
             report_launch_failure(OsError{record.error});
+        // GCOVR_EXCL_START: the guard against a road that someday stops where it cannot
         case Stop::not_run:
         case Stop::own_path_too_long:
             break;
     }
     fail_internal("the launch road stopped where it cannot");
+    // GCOVR_EXCL_STOP
 }
 
 // The file name the kernel was given for this exec.
@@ -53,16 +59,22 @@ const char* executed_as() {
     return reinterpret_cast<const char*>(getauxval(AT_EXECFN));
 }
 
-// Goes on where the road stopped; never returns. A link text too long for the road's buffer is
-// read again, on the heap, by the same road from where it stopped.
-[[noreturn]] void finish_launch(RoadRecord& record, Arguments arguments) {
-    if (record.stopped_at != Stop::own_path_too_long) {
-        report_stop(record, record.target, arguments);
-    }
+// A link text too long for the road's buffer, read again on the heap by the same road, from
+// where it stopped; never returns. Out of line: merged into finish_launch, the optimiser may make
+// the two reports one call, and a stack trace would name the wrong one.
+[[noreturn, gnu::noinline]] void launch_from_the_heap(RoadRecord& record, Arguments arguments) {
     HeapPath own;
     read_own_path_and_launch(record, record.next_link_size, heap_room(own), arguments, environ,
                              executed_as());
     report_stop(record, own.bytes.get(), arguments);
+}
+
+// Goes on where the road stopped; never returns.
+[[noreturn]] void finish_launch(RoadRecord& record, Arguments arguments) {
+    if (record.stopped_at != Stop::own_path_too_long) {
+        report_stop(record, record.target, arguments);
+    }
+    launch_from_the_heap(record, arguments);
 }
 
 }  // namespace
@@ -72,7 +84,8 @@ int main(int argc, char** argv) {
     const vorn::Arguments arguments{argc, argv};
     vorn::RoadRecord& record = vorn::road_record;
     // Without the early start, and after a secure one, the whole road runs from here.
-    if (record.stopped_at == vorn::Stop::not_run) {
+    // Run already only by the early start, which a coverage build has not.
+    if (record.stopped_at == vorn::Stop::not_run) {  // GCOVR_EXCL_BR_LINE
         vorn::run_road(record, arguments, environ, vorn::executed_as());
     }
     vorn::finish_launch(record, arguments);

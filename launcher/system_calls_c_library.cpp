@@ -1,7 +1,8 @@
 // The road's system calls where the launcher starts through the C library (the plain start, the
-// sanitizer and coverage builds, an architecture without a trap of its own): the road runs from
-// main there, so the C library's wrappers serve, their errno turned into the -errno of a raw
-// call, and the sanitizers and the coverage counters see them as any other code.
+// sanitizer and coverage builds, a dynamic launcher, an architecture without the early start):
+// the road runs from main there, after the C library has started, so the C library's wrappers
+// serve, their errno turned into the -errno of a raw call, and the sanitizers and the coverage
+// counters see them as any other code.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>

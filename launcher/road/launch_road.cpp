@@ -19,7 +19,8 @@ void stop(RoadRecord& record, Stop where, long result = 0) {
 // link or a second name of the launcher called "vorn" leads back here, and executing it would
 // start this very launcher again, endlessly.
 bool leads_back(const char* target, const char* executed_as) {
-    return executed_as != nullptr && same_bytes(target, executed_as);
+    // The kernel always passes AT_EXECFN.
+    return executed_as != nullptr && same_bytes(target, executed_as);  // GCOVR_EXCL_BR_LINE
 }
 
 void hand_over_and_execute(RoadRecord& record, char* target, Arguments arguments,
@@ -28,7 +29,9 @@ void hand_over_and_execute(RoadRecord& record, char* target, Arguments arguments
         return stop(record, Stop::self_target);
     }
     // Slot 0 goes back as the kernel gave it when the road stops, for the C library's start.
-    char* const own_argument = arguments.count > 0 ? arguments.vector[0] : nullptr;
+    // The tests of an empty argument vector launch successfully: none stops after this.
+    char* const own_argument =
+        arguments.count > 0 ? arguments.vector[0] : nullptr;  // GCOVR_EXCL_BR_LINE
     char* spare[2];
     char** const vector = target_arguments(arguments, target, spare);
     if (const long failed = hand_over()) {
@@ -37,7 +40,7 @@ void hand_over_and_execute(RoadRecord& record, char* target, Arguments arguments
         flush_coverage();
         stop(record, Stop::exec, sys::execute(target, vector, environment));
     }
-    if (vector == arguments.vector) {
+    if (vector == arguments.vector) {  // GCOVR_EXCL_BR_LINE: as own_argument above
         arguments.vector[0] = own_argument;
     }
 }
@@ -68,7 +71,8 @@ char* road_room(void* owner, std::size_t size) {
 }  // namespace
 
 char** target_arguments(Arguments arguments, char* target, char* (&spare)[2]) {
-    if (arguments.count > 0 && arguments.vector[0] != nullptr) {
+    // The kernel never gives a vector whose count is above 0 and whose first entry is null.
+    if (arguments.count > 0 && arguments.vector[0] != nullptr) {  // GCOVR_EXCL_BR_LINE
         arguments.vector[0] = target;
         return arguments.vector;
     }

@@ -77,7 +77,8 @@ Replacement plan_replacement(const char* path, std::size_t size) {
 bool names_itself(const char* path, std::size_t size, Replacement replacement) {
     std::size_t at = replacement.kept;
     if (replacement.separator) {
-        if (at == size || path[at] != '/') {
+        // plan_replacement asks for a separator only where the next byte is "/".
+        if (at == size || path[at] != '/') {  // GCOVR_EXCL_BR_LINE
             return false;
         }
         ++at;

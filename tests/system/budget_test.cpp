@@ -1,8 +1,8 @@
 // What a launch may cost. With the early start, the launch road runs from the launcher's own
 // entry point before the C library starts: a successful launch is the road's five system calls
-// and a few hundred instructions, within twice the floor that any launcher pays. With the plain start, it
-// pays the C library's start-up as the baseline does (the floor of a launcher on the C library,
-// which only reads its own path and calls execvp), and nothing more.
+// and a few hundred instructions, within twice the floor that any launcher pays. With the plain
+// start, it pays the C library's start-up as the baseline does (the floor of a launcher on the C
+// library, which only reads its own path and calls execvp), and nothing more.
 #include <sys/syscall.h>
 
 #include <gtest/gtest.h>

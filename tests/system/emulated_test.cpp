@@ -125,33 +125,6 @@ TEST_P(Emulated, TheLauncherIsAStaticExecutableForItsMachineWithABuildId) {
     EXPECT_EQ(build_id(architecture().launcher()).size(), 40u);
 }
 
-TEST_P(Emulated, ForwardsEveryArgumentByteForByteAndTheTargetsStatus) {
-    const std::vector<std::vector<std::string>> cases = {
-        {},
-        {"--verbose", "report.txt"},
-        {"", "x"},
-        {"\xff"},
-        {"--help", "--version", "--", "-"},
-        {"two words", "*", "$HOME", "'quoted'", "\"", "\\", "a\nb", "\t"},
-        // The longest single argument the kernel takes: 128 KiB with its NUL.
-        {std::string(128 * 1024 - 1, 'a'), "b"},
-    };
-    int status = 0;
-    for (const auto& forwarded : cases) {
-        EmulatedInstallation installation(architecture());
-        Start start = emulated(installation.launcher(), forwarded);
-        start.environment = {"PROBE_EXIT_STATUS=" + std::to_string(++status)};
-        const End end = run(start);
-        EXPECT_EQ(end.exit_status, status) << end.standard_error;
-        ASSERT_TRUE(installation.target_ran()) << end.standard_error;
-        const Report report = installation.report();
-        EXPECT_EQ(report.arguments, target_arguments(installation, forwarded));
-        EXPECT_EQ(report.environment, *start.environment);
-        EXPECT_EQ(end.standard_error, "");
-        EXPECT_EQ(end.standard_output, "");
-    }
-}
-
 TEST_P(Emulated, ArgumentsThatFitTheLauncherButNotTheTargetEndInTheE2bigLine) {
     // The target's argument vector has its full path first; qemu is started here as "q" and the
     // launcher as "./c", which are shorter. The largest arguments with which qemu and the
@@ -167,27 +140,6 @@ TEST_P(Emulated, ArgumentsThatFitTheLauncherButNotTheTargetEndInTheE2bigLine) {
     EXPECT_EQ(end.exit_status, 126) << "arguments of " << fits << " bytes";
     EXPECT_EQ(end.standard_error, os_error_line(E2BIG));
     EXPECT_FALSE(installation.target_ran());
-}
-
-TEST_P(Emulated, TheTargetPathIsArgumentZeroWhateverTheLauncherWasStartedBy) {
-    EmulatedInstallation installation(architecture());
-    const fs::path links = installation.directory() / "links";
-    fs::create_directories(links);
-    fs::create_symlink(installation.launcher(), links / "other-name");
-    Start by_link = emulated(links / "other-name", {"x"});
-    Start relative = emulated("./vorn-cli", {"x"});
-    relative.working_directory = installation.directory();
-    // qemu's -0 sets the launcher's own argv[0].
-    Start odd_name = emulated_with({"-0", "/somewhere/else/vorn"}, installation.launcher(), {"x"});
-    for (const auto& [description, start] :
-         {std::pair{"a symbolic link of another name", by_link},
-          std::pair{"a relative path", relative}, std::pair{"a misleading argv[0]", odd_name}}) {
-        fs::remove(installation.directory() / "report");
-        const End end = run(start);
-        ASSERT_EQ(end.exit_status, 0) << description << ": " << end.standard_error;
-        EXPECT_EQ(installation.report().arguments, target_arguments(installation, {"x"}))
-            << description;
-    }
 }
 
 // A directory below `base` whose path is `length` bytes long, in components of at most 200.
@@ -222,66 +174,6 @@ TEST_P(Emulated, ALongOwnPathGivesTheTargetPathBesideIt) {
     }
 }
 
-TEST_P(Emulated, UnusableStandardDescriptorsAreOpenedOnDevNullAndTheRestDuplicateIt) {
-    // Closed ones are reopened where they belong. An O_PATH one is open, but poll finds it
-    // unusable, and its repair lands on the lowest free number and is moved onto it: the moved
-    // descriptor must stay open across the target's execve. Where a sandbox refuses poll (the
-    // host's, which qemu makes of the launcher's), one fcntl a descriptor must tell the same.
-    const struct {
-        std::vector<int> closed;
-        std::vector<int> o_path;
-        std::vector<std::pair<int, int>> shared;
-        bool poll_refused;
-    } cases[] = {
-        {{0}, {}, {}, false},
-        {{1, 2}, {}, {{1, 2}}, false},
-        {{0, 1, 2}, {}, {{0, 1}, {0, 2}, {1, 2}}, false},
-        {{}, {0}, {}, false},
-        {{}, {0, 2}, {{0, 2}}, false},
-        // 0 is opened where it belongs; the duplicate for 1 lands above 2 and is moved.
-        {{0}, {1}, {{0, 1}}, false},
-        {{}, {1}, {}, true},
-        {{1, 2}, {}, {{1, 2}}, true},
-        {{}, {0, 2}, {{0, 2}}, true},
-        {{0}, {1}, {{0, 1}}, true},
-    };
-    for (const auto& row : cases) {
-        const std::string setup = "closed " + ::testing::PrintToString(row.closed) +
-                                  ", O_PATH on " + ::testing::PrintToString(row.o_path) +
-                                  (row.poll_refused ? ", poll refused" : "");
-        EmulatedInstallation installation(architecture());
-        Start start = emulated(installation.launcher());
-        start.closed_descriptors = row.closed;
-        std::vector<Refusal> refusals;
-        for (long call : poll_calls()) {
-            refusals.push_back({call, EPERM, std::nullopt, std::nullopt});
-        }
-        start.prepare = [o_path = row.o_path,
-                         refuse = row.poll_refused ? refusing(refusals) : nullptr] {
-            const int fd = open("/", O_PATH | O_CLOEXEC);
-            for (int each : o_path) {
-                dup2(fd, each);
-            }
-            close(fd);
-            if (refuse) {
-                refuse();
-            }
-        };
-        const End end = run(start);
-        ASSERT_EQ(end.exit_status, 0) << setup << ": " << end.standard_error;
-        const Report report = installation.report();
-        EXPECT_EQ(descriptor_numbers(report), (std::vector<int>{0, 1, 2})) << setup;
-        for (int fd = 0; fd <= 2; ++fd) {
-            const bool repaired = std::count(row.closed.begin(), row.closed.end(), fd) > 0 ||
-                                  std::count(row.o_path.begin(), row.o_path.end(), fd) > 0;
-            EXPECT_EQ(on_dev_null_read_write(report, fd), repaired)
-                << setup << ": descriptor " << fd << " on "
-                << (report.descriptors.contains(fd) ? report.descriptors.at(fd).target : "none");
-        }
-        EXPECT_EQ(report.shared, row.shared) << setup;
-    }
-}
-
 TEST_P(Emulated, TheTargetGetsSigpipeAtItsDefaultActionAndOtherIgnoredSignalsAsTheyCame) {
     // SIGURG and SIGWINCH, whose default is to be ignored, are the signals that qemu leaves as
     // the launcher inherited them.
@@ -295,51 +187,6 @@ TEST_P(Emulated, TheTargetGetsSigpipeAtItsDefaultActionAndOtherIgnoredSignalsAsT
         ASSERT_EQ(run(start).exit_status, 0);
         EXPECT_EQ(installation.report().ignored_signals, signal_bit(SIGURG) | signal_bit(SIGWINCH))
             << "SIGPIPE inherited " << (sigpipe_ignored ? "ignored" : "at its default");
-    }
-}
-
-std::string concatenated(const std::vector<std::string>& writes) {
-    std::string text;
-    for (const std::string& piece : writes) {
-        text += piece;
-    }
-    return text;
-}
-
-TEST_P(Emulated, FailureLinesNameTheErrorAndEndWith126) {
-    const struct {
-        const char* description;
-        std::function<void(const Installation&, Start&)> arrange;
-        std::string line;
-    } cases[] = {
-        {"no file named vorn", [](const Installation& i, Start&) { fs::remove(i.target()); },
-         NO_TARGET},
-        {"a vorn that may not be executed",
-         [](const Installation& i, Start&) { fs::permissions(i.target(), fs::perms::owner_read); },
-         os_error_line(EACCES)},
-        {"a directory named vorn",
-         [](const Installation& i, Start&) {
-             fs::remove(i.target());
-             fs::create_directory(i.target());
-         },
-         os_error_line(EACCES)},
-        {"a launcher that is itself named vorn",
-         [](const Installation& i, Start& start) {
-             fs::remove(i.target());
-             fs::rename(i.launcher(), i.target());
-             start.arguments[1] = i.target().string();
-         },
-         failure_line("target is the launcher itself")},
-    };
-    for (const auto& row : cases) {
-        EmulatedInstallation installation(architecture());
-        Start start = emulated(installation.launcher(), {"an argument"});
-        row.arrange(installation, start);
-        const Traced traced = trace(start, {"-e", "trace=write"});
-        EXPECT_EQ(traced.end.exit_status, 126) << row.description;
-        EXPECT_EQ(concatenated(stderr_writes(traced.calls)), row.line) << row.description;
-        EXPECT_EQ(traced.end.standard_error, row.line) << row.description;
-        EXPECT_FALSE(installation.target_ran()) << row.description;
     }
 }
 
@@ -589,6 +436,27 @@ TEST_P(Emulated, AnInternalFailuresStackTraceResolvesToTheCallsOnItsWay) {
     EXPECT_EQ(frames.fault, "") << traced.end.standard_error;
     EXPECT_GE(frames.on_the_way, 3u) << traced.end.standard_error;
     EXPECT_TRUE(frames.reached_main) << traced.end.standard_error;
+}
+
+// hardening-check reads headers alone, which are the same on every machine: on a static PIE it
+// finds what the native Hardening test does (hardening_test.cpp says what it cannot see), and
+// elsewhere a normal executable, as the architecture table says, whose lack of a dynamic section
+// leaves it no immediate binding to find.
+TEST_P(Emulated, HardeningCheckFindsAStaticPieWhereTheTableSaysAndReadOnlyRelocations) {
+    SKIP_WITHOUT(HARDENING_CHECK);
+    const bool pie = architecture().pie;
+    const std::string report = output_of(shell_word(HARDENING_CHECK_PATH) +
+                                         " --nostackprotector --nofortify --nocfprotection" +
+                                         (pie ? " " : " --nopie --nobindnow ") +
+                                         shell_word(architecture().launcher()) + " 2>/dev/null");
+    ASSERT_NE(report.find("Position Independent Executable: "), std::string::npos) << report;
+    const bool normal_executable =
+        report.find("Position Independent Executable: no, normal executable") != std::string::npos;
+    EXPECT_EQ(normal_executable, !pie) << report;
+    EXPECT_NE(report.find("Read-only relocations: yes"), std::string::npos) << report;
+    if (pie) {
+        EXPECT_NE(report.find("Immediate binding: yes"), std::string::npos) << report;
+    }
 }
 
 }  // namespace

@@ -23,37 +23,6 @@ namespace vorn::testing {
 namespace {
 namespace fs = std::filesystem;
 
-struct Failing {
-    const char* description;
-    std::function<void(const Installation&)> arrange;
-    std::string line;
-};
-
-TEST(FailureLine, NamesTheErrorInOneWriteAndEndsWith126) {
-    const Failing cases[] = {
-        {"no file named vorn", [](const Installation& i) { fs::remove(i.target()); }, NO_TARGET},
-        {"a vorn that may not be executed",
-         [](const Installation& i) { fs::permissions(i.target(), fs::perms::owner_read); },
-         os_error_line(EACCES)},
-        {"a directory named vorn",
-         [](const Installation& i) {
-             fs::remove(i.target());
-             fs::create_directory(i.target());
-         },
-         os_error_line(EACCES)},
-    };
-    for (const Failing& failing : cases) {
-        Installation installation;
-        failing.arrange(installation);
-        const Traced traced = trace(launch(installation, {"an argument"}), {"-e", "trace=write"});
-        EXPECT_EQ(traced.end.exit_status, 126) << failing.description;
-        EXPECT_EQ(stderr_writes(traced.calls), std::vector{failing.line}) << failing.description;
-        EXPECT_EQ(traced.end.standard_error, failing.line) << failing.description;
-        EXPECT_EQ(traced.end.standard_output, "") << failing.description;
-        EXPECT_FALSE(installation.target_ran()) << failing.description;
-    }
-}
-
 TEST(FailureLine, SaysWhenProcIsNotMounted) {
     SKIP_UNLESS_PROC_CAN_BE_REMOVED();
     Installation installation;

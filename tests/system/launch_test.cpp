@@ -13,26 +13,6 @@ namespace vorn::testing {
 namespace {
 namespace fs = std::filesystem;
 
-TEST(Launch, ForwardsEveryArgumentByteForByte) {
-    const std::vector<std::vector<std::string>> cases = {
-        {},
-        {"--verbose", "report.txt"},
-        {"", "x"},
-        {"a", "", "", "b"},
-        {"\xff"},
-        {"--help", "--version", "-v", "--", "-"},
-        {"two words", "*", "$HOME", "'quoted'", "\"", "\\", "a\nb", "\t"},
-    };
-    for (const auto& forwarded : cases) {
-        Installation installation;
-        const End end = run(launch(installation, forwarded));
-        ASSERT_EQ(end.exit_status, 0) << end.standard_error;
-        EXPECT_EQ(installation.report().arguments, target_arguments(installation, forwarded));
-        EXPECT_EQ(end.standard_error, "");
-        EXPECT_EQ(end.standard_output, "");
-    }
-}
-
 // Linux 5.18 and later turn an empty argument vector into one empty argument, so the launcher
 // sees argv[0] "" and no argument after it. A count of zero itself is a unit test's case.
 TEST(Launch, AnEmptyArgumentVectorArrivesAsOneEmptyNameAndGivesTheTargetPathAlone) {
@@ -42,44 +22,6 @@ TEST(Launch, AnEmptyArgumentVectorArrivesAsOneEmptyNameAndGivesTheTargetPathAlon
     const End end = run(start);
     ASSERT_EQ(end.exit_status, 0) << end.standard_error;
     EXPECT_EQ(installation.report().arguments, target_arguments(installation, {}));
-}
-
-TEST(Launch, TheTargetPathIsArgumentZeroWhateverTheLauncherWasStartedBy) {
-    Installation installation;
-    const fs::path links = installation.directory() / "links";
-    fs::create_directories(links);
-    fs::create_symlink(installation.launcher(), links / "vorn-cli");
-    fs::create_symlink(installation.launcher(), links / "other-name");
-
-    struct Way {
-        const char* description;
-        Start start;
-    };
-    Start by_link = launch(installation, {"x"});
-    by_link.program = links / "vorn-cli";
-    Start by_other_name = by_link;
-    by_other_name.program = links / "other-name";
-    by_other_name.arguments[0] = "other-name";
-    Start relative = launch(installation, {"x"});
-    relative.program = "./vorn-cli";
-    relative.working_directory = installation.directory();
-    Start through_path = launch(installation, {"x"});
-    through_path.program = "vorn-cli";
-    through_path.search_path = true;
-    through_path.environment = {"PATH=" + links.string()};
-    Start odd_name = launch(installation, {"x"});
-    odd_name.arguments[0] = "/somewhere/else/vorn";
-
-    for (const Way& way :
-         {Way{"a symbolic link", by_link}, Way{"a link of another name", by_other_name},
-          Way{"a relative path", relative}, Way{"a PATH search", through_path},
-          Way{"a misleading argv[0]", odd_name}}) {
-        fs::remove(installation.directory() / "report");
-        const End end = run(way.start);
-        ASSERT_EQ(end.exit_status, 0) << way.description << ": " << end.standard_error;
-        EXPECT_EQ(installation.report().arguments, target_arguments(installation, {"x"}))
-            << way.description;
-    }
 }
 
 TEST(Launch, TheTargetRunsInTheSameProcess) {

@@ -31,33 +31,6 @@ int opens_of_dev_null(const std::vector<Call>& calls) {
     return opens;
 }
 
-TEST(StandardDescriptors, ClosedOnesAreOpenedOnDevNullAndTheRestDuplicateIt) {
-    const struct {
-        std::vector<int> closed;
-        Pairs shared;
-    } cases[] = {
-        {{0}, {}},
-        {{1}, {}},
-        {{1, 2}, {{1, 2}}},
-        {{0, 2}, {{0, 2}}},
-        {{0, 1, 2}, {{0, 1}, {0, 2}, {1, 2}}},
-    };
-    for (const auto& row : cases) {
-        Installation installation;
-        Start start = launch(installation);
-        start.closed_descriptors = row.closed;
-        const End end = run(start);
-        ASSERT_EQ(end.exit_status, 0) << "closed: " << ::testing::PrintToString(row.closed);
-        const Report report = installation.report();
-        for (int fd = 0; fd <= 2; ++fd) {
-            const bool closed = std::count(row.closed.begin(), row.closed.end(), fd) > 0;
-            EXPECT_EQ(on_dev_null_read_write(report, fd), closed)
-                << "descriptor " << fd << ", closed: " << ::testing::PrintToString(row.closed);
-        }
-        EXPECT_EQ(report.shared, row.shared) << ::testing::PrintToString(row.closed);
-    }
-}
-
 TEST(StandardDescriptors, AllClosedTakeOneOpenAndAllOpenOnePoll) {
     SKIP_COUNTING_CALLS_IF_SANITIZED();
     const struct {

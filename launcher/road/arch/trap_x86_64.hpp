@@ -1,5 +1,5 @@
 // x86_64: the number in rax, the arguments in rdi, rsi, rdx, r10 and r8, `syscall`; the result,
-// or -errno, back in rax.
+// or -errno, back in rax. The kernel's struct sigaction is the common one.
 #pragma once
 
 #include "kernel_sigaction.hpp"
