@@ -28,7 +28,9 @@ std::optional<std::uintptr_t> mapped_at(pid_t pid, const fs::path& file) {
     for (std::string line; std::getline(maps, line);) {
         std::istringstream fields(line);
         std::string range, permissions, offset, device, inode, path;
-        fields >> range >> permissions >> offset >> device >> inode >> path;
+        // The path is the rest of the line, blanks and all.
+        fields >> range >> permissions >> offset >> device >> inode >> std::ws;
+        std::getline(fields, path);
         if (path == file.string() && std::stoull(offset, nullptr, 16) == 0) {
             return std::stoull(range.substr(0, range.find('-')), nullptr, 16);
         }
