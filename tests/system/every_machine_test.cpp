@@ -156,35 +156,55 @@ TEST_P(OnEveryMachine, FoundThroughPathTheTargetPathIsArgumentZero) {
 TEST_P(OnEveryMachine, UnusableStandardDescriptorsAreOpenedOnDevNullAndTheRestDuplicateIt) {
     // Closed ones are reopened where they belong. An O_PATH one is open, but poll finds it
     // unusable, and its repair lands on the lowest free number and is moved onto it: the moved
-    // descriptor must stay open across the target's execve.
+    // descriptor must stay open across the target's execve. Where a sandbox refuses poll (under
+    // qemu the host's, which qemu makes of the launcher's), one fcntl a descriptor must tell the
+    // same.
     const struct {
         std::vector<int> closed;
         std::vector<int> o_path;
         std::vector<std::pair<int, int>> shared;
+        bool poll_refused;
     } cases[] = {
-        {{0}, {}, {}},
-        {{1}, {}, {}},
-        {{1, 2}, {}, {{1, 2}}},
-        {{0, 2}, {}, {{0, 2}}},
-        {{0, 1, 2}, {}, {{0, 1}, {0, 2}, {1, 2}}},
-        {{}, {0}, {}},
-        {{}, {0, 2}, {{0, 2}}},
+        {{0}, {}, {}, false},
+        {{1}, {}, {}, false},
+        {{1, 2}, {}, {{1, 2}}, false},
+        {{0, 2}, {}, {{0, 2}}, false},
+        {{0, 1, 2}, {}, {{0, 1}, {0, 2}, {1, 2}}, false},
+        {{}, {0}, {}, false},
+        {{}, {0, 2}, {{0, 2}}, false},
         // 0 is opened where it belongs; the duplicate for 1 lands above 2 and is moved.
-        {{0}, {1}, {{0, 1}}},
+        {{0}, {1}, {{0, 1}}, false},
+        {{}, {1}, {}, true},
+        {{1, 2}, {}, {{1, 2}}, true},
+        {{}, {0, 2}, {{0, 2}}, true},
+        {{0}, {1}, {{0, 1}}, true},
     };
+    const bool sandbox = seccomp_filters_available();
+    std::vector<Refusal> refusals;
+    for (long call : poll_calls()) {
+        refusals.push_back({call, EPERM, std::nullopt, std::nullopt});
+    }
     for (const auto& row : cases) {
+        if (row.poll_refused && !sandbox) {
+            continue;
+        }
         const std::string setup = "closed " + ::testing::PrintToString(row.closed) +
-                                  ", O_PATH on " + ::testing::PrintToString(row.o_path);
+                                  ", O_PATH on " + ::testing::PrintToString(row.o_path) +
+                                  (row.poll_refused ? ", poll refused" : "");
         Installation installation;
         runner().install(installation);
         Start start = runner().start(installation.launcher());
         start.closed_descriptors = row.closed;
-        start.prepare = [o_path = row.o_path] {
+        start.prepare = [o_path = row.o_path,
+                         refuse = row.poll_refused ? refusing(refusals) : nullptr] {
             const int fd = open("/", O_PATH | O_CLOEXEC);
             for (int each : o_path) {
                 dup2(fd, each);
             }
             close(fd);
+            if (refuse) {
+                refuse();
+            }
         };
         const End end = run(start);
         ASSERT_EQ(end.exit_status, 0) << setup << ": " << end.standard_error;
