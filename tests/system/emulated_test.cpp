@@ -17,8 +17,10 @@
 #include <elf.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
 #include <signal.h>
 #include <unistd.h>
+#include <algorithm>
 
 #include <climits>
 #include <cstring>
@@ -155,9 +157,16 @@ fs::path directory_of_length(const fs::path& base, std::size_t length) {
 TEST_P(Emulated, ALongOwnPathGivesTheTargetPathBesideIt) {
     // Around the road's first buffer of 256 bytes and its doublings, up to the longest path
     // that execve takes (PATH_MAX with its NUL).
+    // A long temporary directory leaves no room for the shortest rows: they are left out, and
+    // the longest always run.
+    std::vector<std::size_t> lengths_run;
     for (const std::size_t length : {100, 255, 256, 257, 511, 512, 1500, 2048, 4000, 4095}) {
         EmulatedInstallation installation(architecture());
         const std::size_t launcher_name = std::string("/vorn-cli").size();
+        if (installation.directory().string().size() + 2 + launcher_name > length) {
+            continue;
+        }
+        lengths_run.push_back(length);
         const fs::path directory =
             directory_of_length(installation.directory(), length - launcher_name);
         const fs::path launcher = directory / "vorn-cli";
@@ -172,6 +181,8 @@ TEST_P(Emulated, ALongOwnPathGivesTheTargetPathBesideIt) {
                   (std::vector<std::string>{(directory / "vorn").string(), "x"}))
             << "an own path of " << length;
     }
+    EXPECT_TRUE(std::find(lengths_run.begin(), lengths_run.end(), 4095) != lengths_run.end())
+        << "no own path of PATH_MAX was tried";
 }
 
 TEST_P(Emulated, TheTargetGetsSigpipeAtItsDefaultActionAndOtherIgnoredSignalsAsTheyCame) {
