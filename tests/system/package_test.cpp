@@ -13,36 +13,6 @@ namespace vorn::testing {
 namespace fs = std::filesystem;
 namespace {
 
-// Only the static launcher is packaged for users; the sanitized one is a test build.
-#define SKIP_UNLESS_SHIPPED_BUILD()                                                           \
-    if (!LAUNCHER_STATIC) {                                                                   \
-        GTEST_SKIP() << "only the static launcher is shipped: the packages of this dynamic, " \
-                        "sanitized build are not checked against the distributions' rules";   \
-    }
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-// The directory at the top of the archive of this machine's build.
-std::string archive_top() {
-    std::string machine = output_of("uname -m");
-    machine.pop_back();
-    return "vorn-cli-" PROJECT_VERSION_TEXT "-linux-" + machine + "/";
-}
-
-// Unpacks the archive below `root`.
-void unpack(const fs::path& package, const fs::path& root) {
-    fs::create_directories(root);
-    output_of(shell_word(TAR_PATH) + " -xzf " + shell_word(package.string()) + " -C " +
-              shell_word(root.string()));
-}
-
 TEST(Package, TheArchiveIsNamedAfterTheMachineAndListsItsEntriesByNameOwnedByRoot) {
     SKIP_WITHOUT(TAR);
     Installation scratch;

@@ -2,10 +2,33 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "harness.hpp"
 
 namespace vorn::testing {
 namespace fs = std::filesystem;
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string archive_top() {
+    std::string machine = output_of("uname -m");
+    machine.pop_back();
+    return "vorn-cli-" PROJECT_VERSION_TEXT "-linux-" + machine + "/";
+}
+
+void unpack(const fs::path& archive, const fs::path& root) {
+    fs::create_directories(root);
+    output_of(shell_word(TAR_PATH) + " -xzf " + shell_word(archive.string()) + " -C " +
+              shell_word(root.string()));
+}
 
 Packages make_packages(const fs::path& build_directory, const fs::path& directory) {
     output_of(shell_word(CPACK_COMMAND_PATH) + " --config " +

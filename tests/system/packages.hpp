@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace vorn::testing {
 
@@ -12,6 +13,22 @@ struct Packages {
     std::filesystem::path archive;  // .tar.gz
     std::set<std::string> names;    // every file cpack made, by name
 };
+
+// Only the static launcher is packaged for users; the sanitized one is a test build.
+#define SKIP_UNLESS_SHIPPED_BUILD()                                                           \
+    if (!LAUNCHER_STATIC) {                                                                   \
+        GTEST_SKIP() << "only the static launcher is shipped: the packages of this dynamic, " \
+                        "sanitized build are not checked against the distributions' rules";   \
+    }
+
+// The lines of `text`, without their line feeds.
+std::vector<std::string> lines_of(const std::string& text);
+
+// The directory at the top of the archive of this machine's build, with its "/".
+std::string archive_top();
+
+// Unpacks the archive below `root`.
+void unpack(const std::filesystem::path& archive, const std::filesystem::path& root);
 
 // Runs cpack on the build tree's package configuration, writing into `directory`.
 Packages make_packages(const std::filesystem::path& build_directory,
