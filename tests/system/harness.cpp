@@ -1029,4 +1029,18 @@ int own_path_read_ordinal() {
     return 0;
 }
 
+// A path of exactly `length` bytes for the launcher, inside `directory`, in components short
+// enough for the file system.
+fs::path launcher_path_of_length(const fs::path& directory, std::size_t length) {
+    const std::size_t name = std::string_view("/vorn-cli").size();
+    std::size_t padding = length - directory.string().size() - name;
+    std::string nested;
+    while (padding > 0) {
+        const std::size_t piece = std::min<std::size_t>(padding - 1, 200);
+        nested += "/" + std::string(piece, 'd');
+        padding -= piece + 1;
+    }
+    return directory.string() + nested + "/vorn-cli";
+}
+
 }  // namespace vorn::testing

@@ -324,4 +324,9 @@ std::vector<Call> calls_named(const std::vector<Call>& calls, const std::string&
 // after the poll is its own. Found by tracing one untouched launch.
 int own_path_read_ordinal();
 
+// A path of exactly `length` bytes for the launcher, inside `directory`, in components short
+// enough for the file system.
+std::filesystem::path launcher_path_of_length(const std::filesystem::path& directory,
+                                              std::size_t length);
+
 }  // namespace vorn::testing

@@ -13,20 +13,6 @@ namespace vorn::testing {
 namespace {
 namespace fs = std::filesystem;
 
-// A path of exactly `length` bytes for the launcher, inside `directory`, in components short
-// enough for the file system.
-fs::path launcher_path_of_length(const fs::path& directory, std::size_t length) {
-    const std::size_t name = std::string_view("/vorn-cli").size();
-    std::size_t padding = length - directory.string().size() - name;
-    std::string nested;
-    while (padding > 0) {
-        const std::size_t piece = std::min<std::size_t>(padding - 1, 200);
-        nested += "/" + std::string(piece, 'd');
-        padding -= piece + 1;
-    }
-    return directory.string() + nested + "/vorn-cli";
-}
-
 // The sizes of the buffers the launcher handed to readlink. The C library may read the same link
 // for itself before the program starts; the launcher's reads start with the 256-byte one.
 std::vector<std::string> own_path_reads(const std::vector<Call>& calls) {

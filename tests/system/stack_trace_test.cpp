@@ -22,20 +22,6 @@ Traced internal_failure_with_trace(const fs::path& launcher) {
     return trace(start, {"-e", "trace=write", "-e", "inject=write:error=EIO:when=1"});
 }
 
-// A path of exactly `length` bytes for the launcher, inside `directory`, in components short
-// enough for the file system.
-fs::path launcher_path_of_length(const fs::path& directory, std::size_t length) {
-    const std::size_t name = std::string_view("/vorn-cli").size();
-    std::size_t padding = length - directory.string().size() - name;
-    std::string nested;
-    while (padding > 0) {
-        const std::size_t piece = std::min<std::size_t>(padding - 1, 200);
-        nested += "/" + std::string(piece, 'd');
-        padding -= piece + 1;
-    }
-    return directory.string() + nested + "/vorn-cli";
-}
-
 TEST(StackTrace, AFrameFromALongPathKeepsItsNumberOffsetAndBuildIdOnOneLine) {
     // A frame line has room for a path of some hundreds of bytes; a longer one keeps its end,
     // which names the file, after "...". Up to the longest path the kernel hands out.
