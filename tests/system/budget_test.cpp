@@ -13,6 +13,7 @@
 #include "harness.hpp"
 #include "instruction_count.hpp"
 #include "launch_inputs.hpp"
+#include "launcher_flags.hpp"
 
 namespace vorn::testing {
 namespace {
@@ -134,23 +135,21 @@ TEST(Budget, ASuccessfulEarlyLaunchRunsAtMostTwiceTheFloorsInstructions) {
 
 TEST(Budget, TheFailurePathRunsAtMostATenthMoreInstructionsThanTheBaseline) {
     SKIP_COUNTING_CALLS_IF_SANITIZED();
-#ifndef __OPTIMIZE__
-    // The baseline's work is the C library's, compiled once with the distribution's own flags;
-    // the launcher's report, compiled here without optimisation, runs several times its
-    // instructions, and the budget would measure the compiler's flags.
-    GTEST_SKIP() << "compiled without optimisation (a Debug build, or no build type and no -O in "
-                    "the flags): the budget is an optimised build's";
-#endif
-#ifdef _GLIBCXX_ASSERTIONS
-    // The same flags compiled this test as the launcher. The assertions' report links the C++
-    // library's exception machinery, whose tables a static PIE relocates at every start of the
-    // C library: a fifth more relocations than the baseline, which is C, has.
-    if (LAUNCHER_PIE_BUILD) {
+    if (!LAUNCHER_OPTIMISED) {
+        // The baseline's work is the C library's, compiled once with the distribution's own
+        // flags; the launcher's report, compiled without optimisation, runs several times its
+        // instructions, and the budget would measure the compiler's flags.
+        GTEST_SKIP() << "compiled without optimisation (a Debug build, or no build type and no -O "
+                        "in the flags): the budget is an optimised build's";
+    }
+    if (LAUNCHER_LIBRARY_ASSERTIONS && LAUNCHER_PIE_BUILD) {
+        // The assertions' report links the C++ library's exception machinery, whose tables a
+        // static PIE relocates at every start of the C library: a fifth more relocations than
+        // the baseline, which is C, has.
         GTEST_SKIP() << "built with the C++ library's assertions (-D_GLIBCXX_ASSERTIONS) as a "
                         "static PIE: the failure path relocates the library's exception "
                         "machinery, which the builder's flags linked in";
     }
-#endif
     Installation installation;
     fs::remove(installation.target());
     fs::copy_file(BASELINE_PATH, installation.directory() / "baseline");
@@ -168,12 +167,11 @@ TEST(Budget, TheStaticLauncherCarriesNoExceptionMachinery) {
     if (!LAUNCHER_STATIC) {
         GTEST_SKIP() << "a dynamic launcher shares the C++ library instead of carrying it";
     }
-#ifdef _GLIBCXX_ASSERTIONS
-    // The same flags compiled this test as the launcher.
-    GTEST_SKIP() << "built with the C++ library's assertions (-D_GLIBCXX_ASSERTIONS), whose "
-                    "failure report links the library's exception machinery, as the builder "
-                    "asked";
-#endif
+    if (LAUNCHER_LIBRARY_ASSERTIONS) {
+        GTEST_SKIP() << "built with the C++ library's assertions (-D_GLIBCXX_ASSERTIONS), whose "
+                        "failure report links the library's exception machinery, as the builder "
+                        "asked";
+    }
     // One checked call of the C++ library (string_view::substr, say) links its whole exception
     // support and demangler: a fifth more binary.
     const std::string symbols = output_of("nm " + shell_word(LAUNCHER_PATH) + " 2>&1");
