@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 #include <string_view>
 
 #include "coverage.hpp"
@@ -63,10 +64,15 @@ const char* executed_as() {
 // where it stopped; never returns. Out of line: merged into finish_launch, the optimiser may make
 // the two reports one call, and a stack trace would name the wrong one.
 [[noreturn, gnu::noinline]] void launch_from_the_heap(RoadRecord& record, Arguments arguments) {
-    HeapPath own;
-    read_own_path_and_launch(record, record.next_link_size, heap_room(own), arguments, environ,
-                             executed_as());
-    report_stop(record, own.bytes.get(), arguments);
+    const char* const name = executed_as();
+    std::unique_ptr<char[]> own;
+    // Each size a room of its own, which holds that one read.
+    while (record.stopped_at == Stop::own_path_too_long) {
+        const std::size_t size = record.next_link_size;
+        own.reset(new char[target_capacity(size)]);
+        read_own_path_and_launch(record, size, own.get(), size, arguments, environ, name);
+    }
+    report_stop(record, own.get(), arguments);
 }
 
 // Goes on where the road stopped; never returns.

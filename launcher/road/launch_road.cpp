@@ -63,16 +63,10 @@ void launch_from(RoadRecord& record, char* own, std::size_t size, Arguments argu
     hand_over_and_execute(record, own, arguments, environment, executed_as);
 }
 
-// The road's own room: the record's buffer, up to the longest link text it holds.
-char* road_room(void* owner, std::size_t size) {
-    return size <= ROAD_LINK_CAPACITY ? static_cast<RoadRecord*>(owner)->target : nullptr;
-}
-
 }  // namespace
 
 char** target_arguments(Arguments arguments, char* target, char* (&spare)[2]) {
-    // The kernel never gives a vector whose count is above 0 and whose first entry is null.
-    if (arguments.count > 0 && arguments.vector[0] != nullptr) {  // GCOVR_EXCL_BR_LINE
+    if (arguments.count > 0) {
         arguments.vector[0] = target;
         return arguments.vector;
     }
@@ -81,16 +75,11 @@ char** target_arguments(Arguments arguments, char* target, char* (&spare)[2]) {
     return spare;
 }
 
-void read_own_path_and_launch(RoadRecord& record, std::size_t size, LinkRoom room,
+void read_own_path_and_launch(RoadRecord& record, std::size_t size, char* own, std::size_t capacity,
                               Arguments arguments, char* const* environment,
                               const char* executed_as) {
-    // A text that fills the buffer may have been cut: read it again into a larger one.
-    for (;; size *= 2) {
-        char* const own = room.make(room.owner, size);
-        if (own == nullptr) {
-            record.next_link_size = size;
-            return stop(record, Stop::own_path_too_long);
-        }
+    // A text that fills the buffer may have been cut: read it again with twice the room.
+    for (; size <= capacity; size *= 2) {
         const long count = sys::read_link(LINK_PATH, own, size);
         if (count < 0) {
             return stop(record, Stop::own_path, count);
@@ -100,6 +89,8 @@ void read_own_path_and_launch(RoadRecord& record, std::size_t size, LinkRoom roo
                                executed_as);
         }
     }
+    record.next_link_size = size;
+    return stop(record, Stop::own_path_too_long);
 }
 
 void run_road(RoadRecord& record, Arguments arguments, char* const* environment,
@@ -108,8 +99,8 @@ void run_road(RoadRecord& record, Arguments arguments, char* const* environment,
         return stop(record, Stop::standard_descriptors, failed);
     }
     ignore_sigpipe();
-    read_own_path_and_launch(record, INITIAL_LINK_BUFFER_SIZE, {road_room, &record}, arguments,
-                             environment, executed_as);
+    read_own_path_and_launch(record, INITIAL_LINK_BUFFER_SIZE, record.target, ROAD_LINK_CAPACITY,
+                             arguments, environment, executed_as);
 }
 
 }  // namespace vorn

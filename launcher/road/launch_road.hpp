@@ -53,23 +53,17 @@ struct RoadRecord {
 // the C library starts.
 [[gnu::visibility("hidden")]] extern RoadRecord road_record;
 
-// Room for a link text of `size` bytes and the target path that takes its place, that is
-// target_capacity(size) bytes, or null where there is none that large. The road's own is the
-// record's buffer; main's is on the heap.
-struct LinkRoom {
-    char* (*make)(void* owner, std::size_t size);
-    void* owner;
-};
-
 // Runs the whole road, with the record's buffer as the room for the own path. Returns only when
 // it stopped; `record` says where.
 void run_road(RoadRecord& record, Arguments arguments, char* const* environment,
               const char* executed_as);
 
-// The road from the read of the launcher's own path on: reads it into `room` with `size` bytes,
-// doubling them until the text fits, then goes on to the hand-over. Returns only when it stopped;
-// at Stop::own_path_too_long when `room` has no more, with the size to read with next.
-void read_own_path_and_launch(RoadRecord& record, std::size_t size, LinkRoom room,
+// The road from the read of the launcher's own path on: reads it into `own` with `size` bytes,
+// doubling them until the text fits, then goes on to the hand-over. `own` holds
+// target_capacity(capacity) bytes: a link text of up to `capacity` bytes and the target path that
+// takes its place. Returns only when it stopped; at Stop::own_path_too_long when a text of
+// `capacity` bytes did not fit either, with the size to read with next.
+void read_own_path_and_launch(RoadRecord& record, std::size_t size, char* own, std::size_t capacity,
                               Arguments arguments, char* const* environment,
                               const char* executed_as);
 

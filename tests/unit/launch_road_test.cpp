@@ -42,42 +42,27 @@ TEST(TargetArguments, TheTargetPathTakesSlotZeroAndTheRestPassesAsItStands) {
     }
 }
 
-// A room for the own path that holds texts up to `capacity` bytes and keeps each size it was
-// asked for.
-struct CountingRoom {
-    std::size_t capacity;
-    std::vector<std::size_t> asked;
-    std::vector<char> bytes = std::vector<char>(target_capacity(capacity));
-
-    static char* make(void* owner, std::size_t size) {
-        auto& room = *static_cast<CountingRoom*>(owner);
-        room.asked.push_back(size);
-        return size <= room.capacity ? room.bytes.data() : nullptr;
-    }
-};
-
-TEST(OwnPathRead, DoublesTheRoomUntilTheTextFitsAndStopsWhereTheRoomEnds) {
+TEST(OwnPathRead, DoublesTheSizeUntilTheTextFitsAndStopsWhereTheRoomEnds) {
     // This test program's own path is longer than 4 bytes: each read fills its buffer, and the
-    // next asks for twice the room, until the room has no more. The road stops there, before
-    // any step that follows the read, with the size main reads with next.
+    // next reads twice the bytes, until the room has no more. The road stops there, before any
+    // step that follows the read, with the size main reads with next.
     const struct {
         std::size_t first;
         std::size_t capacity;
-        std::vector<std::size_t> asked;
+        std::size_t next;
     } rows[] = {
-        {1, 0, {1}},
-        {1, 4, {1, 2, 4, 8}},
-        {3, 12, {3, 6, 12, 24}},
+        {1, 0, 1},
+        {1, 4, 8},
+        {3, 12, 24},
     };
     for (const auto& row : rows) {
-        CountingRoom room{row.capacity, {}};
+        std::vector<char> own(target_capacity(row.capacity));
         RoadRecord record{};
         char* no_arguments[] = {nullptr};
-        read_own_path_and_launch(record, row.first, {CountingRoom::make, &room}, {0, no_arguments},
+        read_own_path_and_launch(record, row.first, own.data(), row.capacity, {0, no_arguments},
                                  no_arguments, nullptr);
         EXPECT_EQ(record.stopped_at, Stop::own_path_too_long) << "room of " << row.capacity;
-        EXPECT_EQ(record.next_link_size, row.asked.back()) << "room of " << row.capacity;
-        EXPECT_EQ(room.asked, row.asked) << "room of " << row.capacity;
+        EXPECT_EQ(record.next_link_size, row.next) << "room of " << row.capacity;
     }
 }
 
