@@ -180,10 +180,6 @@ TEST_P(OnEveryMachine, UnusableStandardDescriptorsAreOpenedOnDevNullAndTheRestDu
         {{0}, {1}, {{0, 1}}, true},
     };
     const bool sandbox = seccomp_filters_available();
-    std::vector<Refusal> refusals;
-    for (long call : poll_calls()) {
-        refusals.push_back({call, EPERM, std::nullopt, std::nullopt});
-    }
     for (const auto& row : cases) {
         if (row.poll_refused && !sandbox) {
             continue;
@@ -196,7 +192,7 @@ TEST_P(OnEveryMachine, UnusableStandardDescriptorsAreOpenedOnDevNullAndTheRestDu
         Start start = runner().start(installation.launcher());
         start.closed_descriptors = row.closed;
         start.prepare = [o_path = row.o_path,
-                         refuse = row.poll_refused ? refusing(refusals) : nullptr] {
+                         refuse = row.poll_refused ? refusing_poll(EPERM) : nullptr] {
             const int fd = open("/", O_PATH | O_CLOEXEC);
             for (int each : o_path) {
                 dup2(fd, each);
@@ -218,6 +214,10 @@ TEST_P(OnEveryMachine, UnusableStandardDescriptorsAreOpenedOnDevNullAndTheRestDu
                 << (report.descriptors.contains(fd) ? report.descriptors.at(fd).target : "none");
         }
         EXPECT_EQ(report.shared, row.shared) << setup;
+    }
+    if (!sandbox) {
+        GTEST_SKIP() << "the rows with poll refused were left out: no seccomp filter can be "
+                        "installed here";
     }
 }
 

@@ -25,6 +25,7 @@ TEST(Hardening, HardeningCheckFindsPieReadOnlyRelocationsAndImmediateBinding) {
     const std::string report =
         output_of(shell_word(HARDENING_CHECK_PATH) +
                   " --nostackprotector --nofortify --nocfprotection " + shell_word(LAUNCHER_PATH));
+    EXPECT_NE(report.find("Position Independent Executable: "), std::string::npos) << report;
     EXPECT_EQ(report.find("normal executable"), std::string::npos) << report;
     EXPECT_NE(report.find("Read-only relocations: yes"), std::string::npos) << report;
     EXPECT_NE(report.find("Immediate binding: yes"), std::string::npos) << report;
@@ -34,8 +35,8 @@ TEST(Hardening, HardeningCheckFindsPieReadOnlyRelocationsAndImmediateBinding) {
 // own functions check their stack guard and call the C library's __stack_chk_fail, which the
 // static link holds (a dynamic launcher calls it through its PLT).
 TEST(Hardening, TheLaunchersOwnFunctionsAreStackProtected) {
-    std::istringstream disassembly(
-        output_of("objdump -d --no-show-raw-insn " + shell_word(LAUNCHER_PATH)));
+    std::istringstream disassembly(output_of(shell_word(OBJDUMP_PATH) + " -d --no-show-raw-insn " +
+                                             shell_word(LAUNCHER_PATH)));
     std::set<std::string> protected_functions;
     std::string function;
     for (std::string line; std::getline(disassembly, line);) {

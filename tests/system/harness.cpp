@@ -762,12 +762,16 @@ bool dev_can_be_replaced() {
     return prepares_here(without_dev);
 }
 
-bool seccomp_filters_available() {
+std::function<void()> refusing_poll(int error) {
     std::vector<Refusal> refusals;
     for (long call : poll_calls()) {
-        refusals.push_back({call, EPERM, std::nullopt, std::nullopt});
+        refusals.push_back({call, error, std::nullopt, std::nullopt});
     }
-    return prepares_here(refusing(refusals));
+    return refusing(refusals);
+}
+
+bool seccomp_filters_available() {
+    return prepares_here(refusing_poll(EPERM));
 }
 
 bool mount_namespaces_available() {
@@ -1031,6 +1035,11 @@ int own_path_read_ordinal() {
 
 // A path of exactly `length` bytes for the launcher, inside `directory`, in components short
 // enough for the file system.
+void link_vorn_to_the_launcher(const Installation& installation) {
+    fs::remove(installation.target());
+    fs::create_symlink("vorn-cli", installation.target());
+}
+
 fs::path launcher_path_of_length(const fs::path& directory, std::size_t length) {
     const std::size_t name = std::string_view("/vorn-cli").size();
     std::size_t padding = length - directory.string().size() - name;

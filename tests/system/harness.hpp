@@ -111,6 +111,9 @@ std::string probe_cut_to(std::size_t size);
 // Writes `bytes` to `path` as an executable file.
 void write_executable(const std::filesystem::path& path, const std::string& bytes);
 
+// The installation's vorn made a symbolic link to the launcher beside it.
+void link_vorn_to_the_launcher(const Installation& installation);
+
 // For Start::prepare: the child gets a mount namespace of its own, in a user namespace of its
 // own where only that lets it have one, and makes `change` there. It ends the child with status
 // 125 when either cannot be had.
@@ -136,6 +139,9 @@ std::function<void()> refusing(std::vector<Refusal> refusals);
 
 // The calls named poll on this machine: poll itself where the kernel has it, and ppoll.
 std::vector<long> poll_calls();
+
+// For Start::prepare: every call named poll refused with `error`, as refusing() makes it.
+std::function<void()> refusing_poll(int error);
 
 // Whether a child of this process can be prepared so, tried on a program of the harness's own
 // (/bin/true), never on the launcher under test, whose own failure would read as a missing

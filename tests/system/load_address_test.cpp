@@ -18,9 +18,6 @@ namespace vorn::testing {
 namespace {
 namespace fs = std::filesystem;
 
-// The launcher under test is a static PIE.
-constexpr bool LAUNCHER_PIE = LAUNCHER_PIE_BUILD;
-
 // Where `file` starts in the memory of process `pid`: its mapping at offset 0.
 std::optional<std::uintptr_t> mapped_at(pid_t pid, const fs::path& file) {
     std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
@@ -64,7 +61,7 @@ std::optional<std::uintptr_t> load_address(const fs::path& launcher) {
 }
 
 TEST(LoadAddress, TheStaticPieIsLoadedAtAnotherAddressAtEveryStart) {
-    if (!LAUNCHER_PIE) {
+    if (!LAUNCHER_PIE_BUILD) {
         GTEST_SKIP() << "this launcher is not a static PIE: it is dynamic, or its architecture's "
                         "C library cannot relocate a static executable";
     }

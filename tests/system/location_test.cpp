@@ -185,11 +185,6 @@ std::vector<Call> calls_of_generation(const Traced& traced, int generation) {
     return {from, std::find_if(from, traced.calls.end(), handed_over)};
 }
 
-void link_vorn_to_the_launcher(const Installation& installation) {
-    fs::remove(installation.target());
-    fs::create_symlink("vorn-cli", installation.target());
-}
-
 TEST(Location, AnOwnPathTooLongForTheRoadsBufferIsReadOnTheHeap) {
     SKIP_COUNTING_CALLS_IF_SANITIZED();
     // No path the kernel hands out on x86_64 fills 4096 bytes, so the road's five reads are made

@@ -99,12 +99,8 @@ TEST(StandardDescriptors, ARepairLandsOnTheDescriptorItRepairs) {
         }
         Installation installation;
         Start start = launch(installation);
-        std::vector<Refusal> refusals;
-        for (long call : poll_calls()) {
-            refusals.push_back({call, EPERM, std::nullopt, std::nullopt});
-        }
         start.prepare = [o_path = row.o_path,
-                         refuse = row.poll_refused ? refusing(refusals) : nullptr] {
+                         refuse = row.poll_refused ? refusing_poll(EPERM) : nullptr] {
             const int fd = open("/", O_PATH | O_CLOEXEC);
             for (int each : o_path) {
                 dup2(fd, each);
@@ -381,11 +377,7 @@ TEST(StandardDescriptors, ASandboxThatRefusesPollStillLaunches) {
     for (const auto& row : cases) {
         Installation installation;
         Start start = launch(installation);
-        std::vector<Refusal> refusals;
-        for (long call : poll_calls()) {
-            refusals.push_back({call, row.error, std::nullopt, std::nullopt});
-        }
-        start.prepare = refusing(refusals);
+        start.prepare = refusing_poll(row.error);
         start.closed_descriptors = row.closed;
         const std::string setup = std::string(strerrorname_np(row.error)) + ", closed " +
                                   ::testing::PrintToString(row.closed);
@@ -443,11 +435,8 @@ TEST(Sigpipe, IsIgnoredUntilTheHandOverSoABrokenPipeEndsWith101) {
          failure_line("no /proc/self/exe available. Is /proc mounted?"), cannot_remove_proc},
         // The second launcher, started through the link, finds itself the target.
         {"vorn a symbolic link to the launcher",
-         [](const Installation& i, Start&) {
-             fs::remove(i.target());
-             fs::create_symlink("vorn-cli", i.target());
-         },
-         "", failure_line("target is the launcher itself")},
+         [](const Installation& i, Start&) { link_vorn_to_the_launcher(i); }, "",
+         failure_line("target is the launcher itself")},
         {"its own path unreadable", [](const Installation&, Start&) {},
          "readlink:error=EACCES:when=" + std::to_string(own_read), os_error_line(EACCES),
          cannot_count},

@@ -21,11 +21,6 @@ struct SelfLaunch {
     int execs;
 };
 
-void link_vorn_to_the_launcher(const Installation& installation) {
-    fs::remove(installation.target());
-    fs::create_symlink("vorn-cli", installation.target());
-}
-
 void name_the_launcher_vorn(const Installation& installation, Start& start) {
     fs::remove(installation.target());
     fs::rename(installation.launcher(), installation.target());
