@@ -74,8 +74,12 @@ TEST(Memcheck, EveryFailurePathIsClean) {
         fs::remove(installation.target());
         const fs::path directory = installation.directory() / row.subdirectory;
         fs::create_directories(directory);
+        // Without its debug information: memcheck needs only the symbols to name where it
+        // finds a fault, and valgrind's reader of debug information gives up on some
+        // compilers' (clang 14's DWARF 5).
         const fs::path launcher = directory / "vorn-cli";
-        fs::copy_file(DYNAMIC_LAUNCHER_PATH, launcher, fs::copy_options::overwrite_existing);
+        output_of(shell_word(OBJCOPY_PATH) + " --strip-debug " + shell_word(DYNAMIC_LAUNCHER_PATH) +
+                  " " + shell_word(launcher.string()));
         if (row.target) {
             write_executable(directory / "vorn", *row.target);
         }

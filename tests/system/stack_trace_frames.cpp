@@ -101,6 +101,8 @@ FramesResolved resolve_frames(const std::string& addr2line, const std::string& l
         return !callee.empty() && callee == callee_of(CALLS[at].second);
     };
     std::size_t next = 0;  // the first entry of CALLS the next place may match
+    // Whether a place before the first match had no line, and so could have been the trace.
+    bool unlined_before = false;
     for (const std::vector<Place>& frame :
          places_of(addr2line, launcher, offsets_in(launcher, standard_error))) {
         if (resolved.reached_main) {
@@ -114,7 +116,9 @@ FramesResolved resolve_frames(const std::string& addr2line, const std::string& l
         for (std::size_t i = 0; i < frame.size(); ++i) {
             const Place& place = frame[i];
             if (place.line == 0) {
-                continue;  // clang may give an optimised call no line of its own: no evidence
+                // clang may give an optimised call no line of its own: no evidence
+                unlined_before = unlined_before || next == 0;
+                continue;
             }
             const std::string where = place.file + ":" + std::to_string(place.line) + " in " +
                                       place.function + ": \"" +
@@ -127,7 +131,7 @@ FramesResolved resolve_frames(const std::string& addr2line, const std::string& l
                 resolved.fault = "a frame that is no call on the way: " + where;
                 return resolved;
             }
-            if (next == 0 && at != 0) {
+            if (next == 0 && at != 0 && !unlined_before) {
                 resolved.fault = "the innermost frame is not the trace: " + where;
                 return resolved;
             }
