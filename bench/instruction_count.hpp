@@ -28,6 +28,8 @@
 #include <thread>
 #include <vector>
 
+#include "default_dispositions.hpp"
+
 namespace vorn::instruction_count {
 
 struct Count {
@@ -69,15 +71,11 @@ inline std::vector<char*> pointers_to(std::vector<std::string>& strings) {
         }
     }
     // Whatever the caller blocked or ignored, the program starts as plain as it would from a
-    // shell: a blocked SIGTRAP would hold back the very traps that count its steps. The
-    // kernel's sigaction takes a zeroed action as SIG_DFL.
+    // shell: a blocked SIGTRAP would hold back the very traps that count its steps.
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    const unsigned long default_action[4] = {};
-    for (int signal = 1; signal < NSIG; ++signal) {
-        syscall(SYS_rt_sigaction, signal, default_action, nullptr, sizeof(std::uint64_t));
-    }
+    default_every_disposition();
     // Where the stack and the heap start can decide how many steps an aligned string loop
     // takes. A container may forbid turning randomization off; the count may then vary by a few
     // instructions between runs.

@@ -246,7 +246,7 @@ Traced launch_with_the_line_refused(std::vector<std::string> environment) {
     fs::remove(installation.target());
     Start start = launch(installation);
     start.environment = environment;
-    return trace(start, {"-e", "trace=write", "-e", "inject=write:error=EIO:when=1"});
+    return trace_with_the_line_refused(start);
 }
 
 TEST(InternalFailure, ShowsWhereItFailedAndHowToGetAStackTraceInOneWrite) {
@@ -335,8 +335,7 @@ TEST(InternalFailure, EachFrameOfAStackTraceResolvesToTheLineOfItsCall) {
     fs::remove(installation.target());
     Start start = launch(installation);
     start.environment = {"VORN_CLI_BACKTRACE=1"};
-    const Traced traced =
-        trace(start, {"-e", "trace=write", "-e", "inject=write:error=EIO:when=1"});
+    const Traced traced = trace_with_the_line_refused(start);
     ASSERT_EQ(traced.end.exit_status, 101);
     const FramesResolved frames =
         resolve_frames(ADDR2LINE_PATH, traced.program, traced.end.standard_error);

@@ -24,6 +24,9 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
+
+#include "default_dispositions.hpp"
 
 extern char** environ;
 
@@ -153,13 +156,8 @@ int above_the_descriptors_set_up(const Start& start) {
     sigprocmask(SIG_SETMASK, &blocked, nullptr);
     // Every disposition starts at its default but those the test ignores: whoever started the
     // tests (nohup, a shell's trap, a background job, a service manager, GNU make) may have left
-    // signals ignored, and an ignored signal stays ignored across the exec. GNU make leaves the
-    // C library's two internal signals ignored, which the C library's own sigaction refuses to
-    // touch; the kernel's takes a zeroed action as SIG_DFL.
-    const unsigned long default_action[4] = {};
-    for (int signal = 1; signal < NSIG; ++signal) {
-        syscall(SYS_rt_sigaction, signal, default_action, nullptr, sizeof(std::uint64_t));
-    }
+    // signals ignored, and an ignored signal stays ignored across the exec.
+    default_every_disposition();
     for (int ignored : start.ignored_signals) {
         ::signal(ignored, SIG_IGN);
     }
@@ -972,6 +970,10 @@ Traced trace(Start start, const std::vector<std::string>& options) {
     }
     fs::remove(log_name);
     return traced;
+}
+
+Traced trace_with_the_line_refused(Start start) {
+    return trace(std::move(start), {"-e", "trace=write", "-e", "inject=write:error=EIO:when=1"});
 }
 
 std::vector<std::string> stderr_writes(const std::vector<Call>& calls) {

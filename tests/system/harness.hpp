@@ -239,6 +239,10 @@ inline constexpr bool LAUNCHER_COVERAGE = LAUNCHER_COVERAGE_BUILD;
 // program, since strace would not survive them itself.
 Traced trace(Start start, const std::vector<std::string>& options);
 
+// Traces the writes of `start` with the first one refused (EIO): a failing launch's line, which
+// ends in an internal failure, and whose later writes get through.
+Traced trace_with_the_line_refused(Start start);
+
 // The failure line with the given text of the error, as the launcher writes it: in one write.
 std::string failure_line(const std::string& error_text);
 

@@ -8,10 +8,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
-#include <cstdint>
+#include "default_dispositions.hpp"
 
 namespace {
 
@@ -19,12 +18,7 @@ void reset_signals() {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    // The kernel's sigaction takes a zeroed action as SIG_DFL, even for the C library's two
-    // internal signals, which its own sigaction refuses to touch.
-    const unsigned long default_action[4] = {};
-    for (int signal = 1; signal < NSIG; ++signal) {
-        syscall(SYS_rt_sigaction, signal, default_action, nullptr, sizeof(std::uint64_t));
-    }
+    default_every_disposition();
 }
 
 void open_closed_standard_descriptors() {

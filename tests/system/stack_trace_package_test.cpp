@@ -77,9 +77,7 @@ TEST(StackTrace, EveryFrameOfTheLauncherResolvesToAFunctionAndOurOwnToALine) {
         start.program = row.launcher;
         start.arguments = {"vorn-cli"};
         start.environment = {"VORN_CLI_BACKTRACE=1"};
-        // The first piece of the failure line is refused, which ends in an internal failure.
-        const Traced traced =
-            trace(start, {"-e", "trace=write", "-e", "inject=write:error=EIO:when=1"});
+        const Traced traced = trace_with_the_line_refused(start);
         ASSERT_EQ(traced.end.exit_status, 101) << row.description;
         const std::vector<Frame> frames = launcher_frames(traced.end.standard_error);
         ASSERT_FALSE(frames.empty()) << row.description << "\n" << traced.end.standard_error;

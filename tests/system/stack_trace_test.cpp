@@ -19,7 +19,7 @@ Traced internal_failure_with_trace(const fs::path& launcher) {
     start.program = launcher;
     start.arguments = {"vorn-cli"};
     start.environment = {"VORN_CLI_BACKTRACE=1"};
-    return trace(start, {"-e", "trace=write", "-e", "inject=write:error=EIO:when=1"});
+    return trace_with_the_line_refused(start);
 }
 
 TEST(StackTrace, AFrameFromALongPathKeepsItsNumberOffsetAndBuildIdOnOneLine) {
