@@ -144,16 +144,6 @@ TEST_P(Emulated, ArgumentsThatFitTheLauncherButNotTheTargetEndInTheE2bigLine) {
     EXPECT_FALSE(installation.target_ran());
 }
 
-// A directory below `base` whose path is `length` bytes long, in components of at most 200.
-fs::path directory_of_length(const fs::path& base, std::size_t length) {
-    fs::path directory = base;
-    while (directory.string().size() < length) {
-        const std::size_t left = length - directory.string().size() - 1;
-        directory /= std::string(std::min<std::size_t>(left == 0 ? 1 : left, 200), 'd');
-    }
-    return directory;
-}
-
 TEST_P(Emulated, ALongOwnPathGivesTheTargetPathBesideIt) {
     // Around the road's first buffer of 256 bytes and its doublings, up to the longest path
     // that execve takes (PATH_MAX with its NUL).
@@ -162,14 +152,12 @@ TEST_P(Emulated, ALongOwnPathGivesTheTargetPathBesideIt) {
     std::vector<std::size_t> lengths_run;
     for (const std::size_t length : {100, 255, 256, 257, 511, 512, 1500, 2048, 4000, 4095}) {
         EmulatedInstallation installation(architecture());
-        const std::size_t launcher_name = std::string("/vorn-cli").size();
-        if (installation.directory().string().size() + 2 + launcher_name > length) {
+        const fs::path launcher = launcher_path_of_length(installation.directory(), length);
+        if (launcher.empty()) {
             continue;
         }
         lengths_run.push_back(length);
-        const fs::path directory =
-            directory_of_length(installation.directory(), length - launcher_name);
-        const fs::path launcher = directory / "vorn-cli";
+        const fs::path directory = launcher.parent_path();
         ASSERT_EQ(launcher.string().size(), length);
         copy_executable(architecture().launcher(), launcher);
         copy_executable(PROBE_PATH, directory / "vorn");

@@ -1044,6 +1044,11 @@ void link_vorn_to_the_launcher(const Installation& installation) {
 
 fs::path launcher_path_of_length(const fs::path& directory, std::size_t length) {
     const std::size_t name = std::string_view("/vorn-cli").size();
+    // Nothing between the directory and the name, or a component of at least one byte.
+    if (length != directory.string().size() + name &&
+        length < directory.string().size() + std::string_view("/d").size() + name) {
+        return {};
+    }
     std::size_t padding = length - directory.string().size() - name;
     std::string nested;
     while (padding > 0) {

@@ -335,7 +335,7 @@ std::vector<Call> calls_named(const std::vector<Call>& calls, const std::string&
 int own_path_read_ordinal();
 
 // A path of exactly `length` bytes for the launcher, inside `directory`, in components short
-// enough for the file system.
+// enough for the file system; empty where `directory` leaves no room for one.
 std::filesystem::path launcher_path_of_length(const std::filesystem::path& directory,
                                               std::size_t length);
 

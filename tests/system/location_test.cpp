@@ -147,12 +147,10 @@ TEST(Location, ReadsItsOwnPathInOneCallUntilItFillsTheBuffer) {
     };
     for (const auto& row : cases) {
         Installation installation;
-        ASSERT_GE(row.length,
-                  installation.directory().string().size() + std::string_view("/d/vorn-cli").size())
+        const fs::path launcher = launcher_path_of_length(installation.directory(), row.length);
+        ASSERT_EQ(launcher.string().size(), row.length)
             << "the temporary directory " << installation.directory()
             << " is too long for a launcher path of " << row.length;
-        const fs::path launcher = launcher_path_of_length(installation.directory(), row.length);
-        ASSERT_EQ(launcher.string().size(), row.length);
         installation.install_at(launcher);
         Start start = launch(installation, {"x"});
         start.program = launcher;

@@ -28,12 +28,10 @@ TEST(StackTrace, AFrameFromALongPathKeepsItsNumberOffsetAndBuildIdOnOneLine) {
     const std::size_t lengths[] = {600, 880, 1000, 1460, 2500, 4000, 4095};
     for (const std::size_t length : lengths) {
         Installation installation;
-        const std::size_t shortest =
-            installation.directory().string().size() + std::string_view("/d/vorn-cli").size();
-        ASSERT_GE(length, shortest) << "the temporary directory " << installation.directory()
-                                    << " is too long for a launcher path of " << length;
         const fs::path launcher = launcher_path_of_length(installation.directory(), length);
-        ASSERT_EQ(launcher.string().size(), length);
+        ASSERT_EQ(launcher.string().size(), length)
+            << "the temporary directory " << installation.directory()
+            << " is too long for a launcher path of " << length;
         installation.install_at(launcher);
         fs::remove(launcher.parent_path() / "vorn");
         const Traced traced = internal_failure_with_trace(launcher);
