@@ -171,12 +171,16 @@ TEST_P(OnEveryMachine, UnusableStandardDescriptorsAreOpenedOnDevNullAndTheRestDu
         {{0, 2}, {}, {{0, 2}}, false},
         {{0, 1, 2}, {}, {{0, 1}, {0, 2}, {1, 2}}, false},
         {{}, {0}, {}, false},
+        {{}, {2}, {}, false},
         {{}, {0, 2}, {{0, 2}}, false},
+        {{}, {0, 1, 2}, {{0, 1}, {0, 2}, {1, 2}}, false},
         // 0 is opened where it belongs; the duplicate for 1 lands above 2 and is moved.
         {{0}, {1}, {{0, 1}}, false},
+        {{}, {0}, {}, true},
         {{}, {1}, {}, true},
         {{1, 2}, {}, {{1, 2}}, true},
         {{}, {0, 2}, {{0, 2}}, true},
+        {{}, {0, 1, 2}, {{0, 1}, {0, 2}, {1, 2}}, true},
         {{0}, {1}, {{0, 1}}, true},
     };
     const bool sandbox = seccomp_filters_available();
