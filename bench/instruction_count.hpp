@@ -18,14 +18,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "default_dispositions.hpp"
@@ -44,7 +40,7 @@ struct Count {
 inline constexpr long STEP_LIMIT = 5'000'000;
 
 // A run that the steps have not ended by then is blocked somewhere no step reaches, such as in a
-// system call that waits: it is killed.
+// system call that waits: an alarm ends it.
 inline constexpr int TIME_LIMIT_SECONDS = 120;
 
 namespace detail {
@@ -76,6 +72,9 @@ inline std::vector<char*> pointers_to(std::vector<std::string>& strings) {
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     default_every_disposition();
+    // The time limit: a pending alarm outlives the execve, and its SIGALRM, delivered as any
+    // signal of the program's own, ends the program even in a call that waits.
+    alarm(TIME_LIMIT_SECONDS);
     // Where the stack and the heap start can decide how many steps an aligned string loop
     // takes. A container may forbid turning randomization off; the count may then vary by a few
     // instructions between runs.
@@ -85,49 +84,6 @@ inline std::vector<char*> pointers_to(std::vector<std::string>& strings) {
     }
     _exit(127);
 }
-
-// Kills the child once the time limit has passed, unless the count ended first. It holds the
-// child by a pidfd, so that a child reaped meanwhile cannot be mistaken for a new process of
-// the same number.
-class Deadline {
-  public:
-    explicit Deadline(pid_t pid)
-        : pidfd_(static_cast<int>(syscall(SYS_pidfd_open, pid, 0))), watch_([this] {
-              std::unique_lock<std::mutex> lock(mutex_);
-              if (!ended_.wait_for(lock, std::chrono::seconds(TIME_LIMIT_SECONDS),
-                                   [this] { return over_; })) {
-                  passed_ = true;
-                  syscall(SYS_pidfd_send_signal, pidfd_, SIGKILL, nullptr, 0);
-              }
-          }) {}
-    ~Deadline() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            over_ = true;
-        }
-        ended_.notify_one();
-        watch_.join();
-        if (pidfd_ >= 0) {
-            close(pidfd_);
-        }
-    }
-    Deadline(const Deadline&) = delete;
-    Deadline& operator=(const Deadline&) = delete;
-
-    // Whether the limit passed and the child was killed; read once the count has ended.
-    bool passed() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return passed_;
-    }
-
-  private:
-    int pidfd_;
-    std::mutex mutex_;
-    std::condition_variable ended_;
-    bool over_ = false;
-    bool passed_ = false;
-    std::thread watch_;
-};
 
 inline bool is_exec_event(int status) {
     return WIFSTOPPED(status) && status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXEC << 8));
@@ -167,8 +123,9 @@ class PinnedToThisProcessor {
     bool pinned_ = false;
 };
 
-// Steps the stopped child until it execs or exits.
-inline std::optional<Count> step(pid_t pid) {
+// Steps the stopped child until it execs or exits; where a signal kills it, `killed_by` is the
+// signal.
+inline std::optional<Count> step(pid_t pid, int& killed_by) {
     Count count;
     int signal = 0;
     for (;;) {
@@ -194,7 +151,8 @@ inline std::optional<Count> step(pid_t pid) {
             return count;
         }
         if (!WIFSTOPPED(status)) {
-            return std::nullopt;  // killed by a signal
+            killed_by = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+            return std::nullopt;
         }
         // A signal of its own is delivered on the next step; a trap is one instruction done.
         signal = WSTOPSIG(status) == SIGTRAP ? 0 : WSTOPSIG(status);
@@ -237,7 +195,6 @@ inline std::optional<Count> count(const std::filesystem::path& program,
     if (pid < 0) {
         return failed("cannot fork");
     }
-    detail::Deadline deadline(pid);
     // The child stops with SIGTRAP after its execve, before its first instruction.
     int status;
     if (waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status) || WSTOPSIG(status) != SIGTRAP) {
@@ -250,10 +207,11 @@ inline std::optional<Count> count(const std::filesystem::path& program,
         detail::end(pid);
         return failed("cannot set the ptrace options");
     }
-    std::optional<Count> counted = detail::step(pid);
-    if (deadline.passed()) {
+    int killed_by = 0;
+    std::optional<Count> counted = detail::step(pid, killed_by);
+    if (killed_by == SIGALRM) {
         return failed(name + " was still running after " + std::to_string(TIME_LIMIT_SECONDS) +
-                      " s of single-stepping, and was killed");
+                      " s of single-stepping, and its alarm ended it");
     }
     if (!counted) {
         return failed(name +
