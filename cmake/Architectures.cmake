@@ -8,7 +8,9 @@
 #             g++-TRIPLET (with "_" as "-"), its C library under /usr/TRIPLET
 #   rpm       RPM's architecture name
 #   machine   what `uname -m` says on such a machine, which names the archive
-#   qemu      the user-mode emulator that runs its binaries: qemu-QEMU-static
+#   qemu      the user-mode emulator that runs its binaries: qemu-QEMU-static (bookworm's
+#             qemu-user-static, trixie's too) or qemu-QEMU (trixie's and sid's qemu-user),
+#             whichever is there
 #   early     whether the launch runs from the launcher's own entry point there, before the C
 #             library starts, on the road's own system calls; "no" would leave main to run it
 #             through the C library's, after the C library's start-up, and the tests under qemu
@@ -40,8 +42,9 @@ function(vorn_cli_architecture_names out)
   set(${out} ${names} PARENT_SCOPE)
 endfunction()
 
-# Sets PREFIX_NAME, _TRIPLET, _RPM, _MACHINE, _QEMU, _EARLY_START and _PIE (booleans) and
-# _COMPILER_PACKAGE for the architecture of that name; PREFIX_NAME is empty when there is none.
+# Sets PREFIX_NAME, _TRIPLET, _RPM, _MACHINE, _QEMU (the emulator's command names, the first
+# one found serving), _EARLY_START and _PIE (booleans) and _COMPILER_PACKAGE for the
+# architecture of that name; PREFIX_NAME is empty when there is none.
 function(vorn_cli_architecture name prefix)
   set(${prefix}_NAME "" PARENT_SCOPE)
   foreach(row IN LISTS VORN_CLI_ARCHITECTURES)
@@ -59,7 +62,7 @@ function(vorn_cli_architecture name prefix)
       set(${prefix}_TRIPLET ${triplet} PARENT_SCOPE)
       set(${prefix}_RPM ${rpm} PARENT_SCOPE)
       set(${prefix}_MACHINE ${machine} PARENT_SCOPE)
-      set(${prefix}_QEMU qemu-${qemu}-static PARENT_SCOPE)
+      set(${prefix}_QEMU qemu-${qemu}-static qemu-${qemu} PARENT_SCOPE)
       set(${prefix}_COMPILER_PACKAGE ${package} PARENT_SCOPE)
       if(early STREQUAL "yes")
         set(${prefix}_EARLY_START TRUE PARENT_SCOPE)

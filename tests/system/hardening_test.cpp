@@ -21,10 +21,15 @@ TEST(Hardening, HardeningCheckFindsPieReadOnlyRelocationsAndImmediateBinding) {
                         "whose flags hardening-check reads for immediate binding";
     }
     // Fails the test unless every check left on passes; the ones left out are those that read
-    // imported functions, and control-flow protection, which only the builder's flags turn on.
-    const std::string report =
-        output_of(shell_word(HARDENING_CHECK_PATH) +
-                  " --nostackprotector --nofortify --nocfprotection " + shell_word(LAUNCHER_PATH));
+    // imported functions, and control-flow and branch protection, which only the builder's flags
+    // turn on. A hardening-check that knows branch protection checks it by default, and one that
+    // does not refuses the option: its --help says which it is (and some exit 1 after it).
+    const std::string help = output_of(shell_word(HARDENING_CHECK_PATH) + " --help 2>&1 || true");
+    const std::string branch_protection =
+        help.find("--nobranchprotection") == std::string::npos ? "" : " --nobranchprotection";
+    const std::string report = output_of(shell_word(HARDENING_CHECK_PATH) +
+                                         " --nostackprotector --nofortify --nocfprotection" +
+                                         branch_protection + " " + shell_word(LAUNCHER_PATH));
     EXPECT_NE(report.find("Position Independent Executable: "), std::string::npos) << report;
     EXPECT_EQ(report.find("normal executable"), std::string::npos) << report;
     EXPECT_NE(report.find("Read-only relocations: yes"), std::string::npos) << report;

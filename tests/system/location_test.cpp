@@ -14,10 +14,14 @@ namespace {
 namespace fs = std::filesystem;
 
 // The sizes of the buffers the launcher handed to readlink. The C library may read the same link
-// for itself before the program starts; the launcher's reads start with the 256-byte one.
+// for itself before the program starts, with readlink or readlinkat(AT_FDCWD, ...), whose size
+// is its last argument too; the launcher's reads start with the 256-byte one.
 std::vector<std::string> own_path_reads(const std::vector<Call>& calls) {
     std::vector<std::string> sizes;
-    for (const Call& call : calls_named(calls, "readlink")) {
+    for (const Call& call : calls) {
+        if (call.name != "readlink" && call.name != "readlinkat") {
+            continue;
+        }
         const std::string size = call.arguments.substr(call.arguments.rfind(", ") + 2);
         if (size == "256") {
             sizes.clear();
@@ -154,7 +158,7 @@ TEST(Location, ReadsItsOwnPathInOneCallUntilItFillsTheBuffer) {
         installation.install_at(launcher);
         Start start = launch(installation, {"x"});
         start.program = launcher;
-        const Traced traced = trace(start, {"-e", "trace=readlink,execve"});
+        const Traced traced = trace(start, {"-e", "trace=readlink,readlinkat,execve"});
         ASSERT_EQ(traced.end.exit_status, 0) << traced.end.standard_error;
         EXPECT_EQ(own_path_reads(launcher_calls(traced)), row.buffers)
             << "a path of " << row.length;
@@ -278,7 +282,7 @@ TEST(Location, AnOwnPathTooLongForTheRoadsBufferIsReadOnTheHeap) {
         const int from = before + first;
         const int last_full = from + 4 + (row.heap_full ? 1 : 0);
         const Traced traced = trace(
-            start, {"-e", "trace=readlink,execve", "-e",
+            start, {"-e", "trace=readlink,readlinkat,execve", "-e",
                     "inject=readlink:retval=" + std::string(row.heap_full ? "16384" : "4096") +
                         ":when=" + std::to_string(from) + ".." + std::to_string(last_full)});
         std::vector<std::string> expected = road;

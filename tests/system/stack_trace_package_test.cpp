@@ -24,9 +24,10 @@ std::vector<Frame> launcher_frames(const std::string& diagnostic) {
     return frames;
 }
 
-// "launcher/launch.cpp:60", with "./" before it or " (discriminator 2)" after it.
+// "launcher/launch.cpp:60", with "./" before it (addr2line of newer binutils joins a "./" of the
+// compilation directory to one of the file name: "././") or " (discriminator 2)" after it.
 bool names_a_line_of_ours(std::string place) {
-    if (place.starts_with("./")) {
+    while (place.starts_with("./")) {
         place.erase(0, 2);
     }
     const std::size_t colon = place.find(".cpp:");
