@@ -444,10 +444,9 @@ TEST_P(Emulated, AnInternalFailuresStackTraceResolvesToTheCallsOnItsWay) {
 TEST_P(Emulated, HardeningCheckFindsAStaticPieWhereTheTableSaysAndReadOnlyRelocations) {
     SKIP_WITHOUT(HARDENING_CHECK);
     const bool pie = architecture().pie;
-    const std::string report = output_of(shell_word(HARDENING_CHECK_PATH) +
-                                         " --nostackprotector --nofortify --nocfprotection" +
-                                         (pie ? " " : " --nopie --nobindnow ") +
-                                         shell_word(architecture().launcher()) + " 2>/dev/null");
+    const std::string report =
+        output_of(hardening_check_command() + (pie ? "" : "--nopie --nobindnow ") +
+                  shell_word(architecture().launcher()) + " 2>/dev/null");
     ASSERT_NE(report.find("Position Independent Executable: "), std::string::npos) << report;
     const bool normal_executable =
         report.find("Position Independent Executable: no, normal executable") != std::string::npos;

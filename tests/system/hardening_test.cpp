@@ -20,16 +20,8 @@ TEST(Hardening, HardeningCheckFindsPieReadOnlyRelocationsAndImmediateBinding) {
                         "default, and a static one that is not a PIE has no dynamic section, "
                         "whose flags hardening-check reads for immediate binding";
     }
-    // Fails the test unless every check left on passes; the ones left out are those that read
-    // imported functions, and control-flow and branch protection, which only the builder's flags
-    // turn on. A hardening-check that knows branch protection checks it by default, and one that
-    // does not refuses the option: its --help says which it is (and some exit 1 after it).
-    const std::string help = output_of(shell_word(HARDENING_CHECK_PATH) + " --help 2>&1 || true");
-    const std::string branch_protection =
-        help.find("--nobranchprotection") == std::string::npos ? "" : " --nobranchprotection";
-    const std::string report = output_of(shell_word(HARDENING_CHECK_PATH) +
-                                         " --nostackprotector --nofortify --nocfprotection" +
-                                         branch_protection + " " + shell_word(LAUNCHER_PATH));
+    // Fails the test unless every check left on passes.
+    const std::string report = output_of(hardening_check_command() + shell_word(LAUNCHER_PATH));
     EXPECT_NE(report.find("Position Independent Executable: "), std::string::npos) << report;
     EXPECT_EQ(report.find("normal executable"), std::string::npos) << report;
     EXPECT_NE(report.find("Read-only relocations: yes"), std::string::npos) << report;

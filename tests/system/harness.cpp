@@ -419,6 +419,15 @@ std::string output_of(const std::string& command, int time_limit_seconds) {
     return end.standard_output;
 }
 
+std::string hardening_check_command() {
+    // A hardening-check that knows branch protection checks it by default, and one that does not
+    // refuses the option: its --help says which it is (and some exit 1 after it).
+    const std::string help = output_of(shell_word(HARDENING_CHECK_PATH) + " --help 2>&1 || true");
+    const bool branch_protection = help.find("--nobranchprotection") != std::string::npos;
+    return shell_word(HARDENING_CHECK_PATH) + " --nostackprotector --nofortify --nocfprotection " +
+           (branch_protection ? "--nobranchprotection " : "");
+}
+
 std::string shell_word(const std::string& word) {
     std::string quoted = "'";
     for (char c : word) {

@@ -314,6 +314,11 @@ std::string output_of(const std::string& command, int time_limit_seconds = TOOL_
 // `word` as one word of a shell command, whatever bytes it holds.
 std::string shell_word(const std::string& word);
 
+// hardening-check's command with the checks left out that no static launcher can pass: those
+// that read imported functions, and control-flow and branch protection, which only the
+// builder's flags turn on. Ends with a blank, for the options and files that follow.
+std::string hardening_check_command();
+
 // Turns strace's \x escapes back into bytes.
 std::string unescape(const std::string& quoted);
 
