@@ -6,15 +6,15 @@
 # starts early, its system calls made on the architecture's own trap (launcher/road/trap.hpp);
 # where it starts through the C library (the plain start, the sanitizer and coverage builds, a
 # dynamic launcher, an architecture whose row has no early start), through the C library's
-# wrappers, which lie outside `launcher/road`, so that the sanitizers and the coverage counters
-# see them as any other code. The configure-time probe, a project of its own that builds the
+# wrappers (launcher/road/system_calls_c_library.cpp), so that the sanitizers and the coverage
+# counters see them as any other code. The configure-time probe, a project of its own that builds the
 # early start to see whether it can, knows only the architecture's row.
 function(vorn_road_sources source_dir result)
   set(road ${source_dir}/launcher/road)
   if(VORN_CLI_EARLY_START OR (NOT DEFINED VORN_CLI_EARLY_START AND VORN_CLI_BUILD_EARLY_START))
     set(system_calls ${road}/system_calls.cpp)
   else()
-    set(system_calls ${source_dir}/launcher/system_calls_c_library.cpp)
+    set(system_calls ${road}/system_calls_c_library.cpp)
   endif()
   set(${result} ${road}/launch_road.cpp ${road}/process_state.cpp ${road}/target_location.cpp
       ${system_calls} PARENT_SCOPE)

@@ -2,13 +2,13 @@
 
 #include <cstdlib>
 
-#include "coverage.hpp"
+#include "road/coverage.hpp"
 #include "decimal.hpp"
 #include "error_text.hpp"
 #include "exit_status.hpp"
 #include "stack_trace.hpp"
 #include "standard_error.hpp"
-#include "target_name.hpp"
+#include "road/target_name.hpp"
 
 namespace vorn {
 namespace {

@@ -7,10 +7,10 @@
 #include <memory>
 #include <string_view>
 
-#include "coverage.hpp"
+#include "road/coverage.hpp"
 #include "error.hpp"
 #include "failure_report.hpp"
-#include "launch_road.hpp"
+#include "road/launch_road.hpp"
 #include "own_path.hpp"
 #include "script_fallback.hpp"
 

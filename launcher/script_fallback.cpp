@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "coverage.hpp"
+#include "road/coverage.hpp"
 
 namespace vorn {
 namespace {

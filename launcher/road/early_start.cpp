@@ -7,7 +7,7 @@
 // nothing of it may need either.
 #include <elf.h>
 
-#include "launch_road.hpp"
+#include "road/launch_road.hpp"
 
 namespace vorn {
 namespace {
@@ -55,4 +55,4 @@ extern "C" [[gnu::used]] void vorn_early_start(long* stack) {
 }
 
 // The stub of this architecture, which calls vorn_early_start and then enters `_start`.
-#include "entry.hpp"
+#include "road/entry.hpp"

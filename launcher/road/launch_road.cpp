@@ -1,8 +1,8 @@
-#include "launch_road.hpp"
+#include "road/launch_road.hpp"
 
-#include "coverage.hpp"
-#include "process_state.hpp"
-#include "system_calls.hpp"
+#include "road/coverage.hpp"
+#include "road/process_state.hpp"
+#include "road/system_calls.hpp"
 
 namespace vorn {
 

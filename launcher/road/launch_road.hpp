@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "target_location.hpp"
+#include "road/target_location.hpp"
 
 namespace vorn {
 

@@ -1,4 +1,4 @@
-#include "process_state.hpp"
+#include "road/process_state.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "system_calls.hpp"
+#include "road/system_calls.hpp"
 
 namespace vorn {
 namespace {

@@ -4,8 +4,8 @@
 #include <asm/unistd.h>
 #include <fcntl.h>
 
-#include "system_calls.hpp"
-#include "trap.hpp"
+#include "road/system_calls.hpp"
+#include "road/trap.hpp"
 
 namespace vorn::sys {
 namespace {

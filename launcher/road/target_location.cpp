@@ -1,4 +1,4 @@
-#include "target_location.hpp"
+#include "road/target_location.hpp"
 
 namespace vorn {
 namespace {

@@ -1,4 +1,4 @@
-#include "launch_road.hpp"
+#include "road/launch_road.hpp"
 
 #include <gtest/gtest.h>
 
