@@ -2,19 +2,17 @@
 
 #include <cstdlib>
 
-#include "road/coverage.hpp"
 #include "decimal.hpp"
 #include "error_text.hpp"
 #include "exit_status.hpp"
+#include "road/coverage.hpp"
+#include "road/failure_texts.hpp"
+#include "road/target_name.hpp"
 #include "stack_trace.hpp"
 #include "standard_error.hpp"
-#include "road/target_name.hpp"
 
 namespace vorn {
 namespace {
-
-constexpr std::string_view CLOSING_LINE =
-    "note: run with VORN_CLI_BACKTRACE=1 in the environment to print a stack trace\n";
 
 // For the diagnostics of last resort: there is nowhere left to report their own failure, so a
 // refused write ends them, stack trace and all. The closing line tells how to ask for a trace,
@@ -35,24 +33,22 @@ void report_launch_failure(Error error) {
     Line line;
     line.add(FAILURE_LINE_START);
     line.add(TARGET_NAME);
-    line.add(": ");
+    line.add(REASON_SEPARATOR);
     // error_text into a Line fails only without a description, which glibc always has.
     if (error_text(error, line)) {        // GCOVR_EXCL_BR_LINE
         fail_internal(STRERROR_FAILURE);  // GCOVR_EXCL_LINE
     }
     line.add("\n");
     if (Failure failure = write_stderr(line.view())) {
-        fail_internal("failed printing to stderr: ", failure);
+        fail_internal(PRINTING_FAILED, failure);
     }
     flush_coverage_at_end();
     std::exit(EXIT_LAUNCH_FAILED);
 }
 
 void fail_internal(std::string_view message, Failure cause, SourcePlace where) {
-    // The leading line feed puts the diagnostic on a line of its own even after a failure line
-    // that stopped half way.
     Line line;
-    line.add("\nvorn-cli: internal failure in thread 'main' at ");
+    line.add(INTERNAL_FAILURE_START);
     line.add(where.file);
     line.add(":");
     line.add(Decimal(where.line).view());
@@ -70,9 +66,9 @@ void fail_internal(std::string_view message, Failure cause, SourcePlace where) {
 
 void report_out_of_memory(std::size_t size) {
     Line line;
-    line.add("memory allocation of ");
+    line.add(MEMORY_FAILURE_START);
     line.add(Decimal(size).view());
-    line.add(" bytes failed\n");
+    line.add(MEMORY_FAILURE_END);
     say_with_trace(line);
     flush_coverage_at_end();
     // After the counters are written, and the abort ends the process before anything could

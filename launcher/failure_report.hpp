@@ -19,8 +19,6 @@ struct SourcePlace {
     }
 };
 
-inline constexpr std::string_view FAILURE_LINE_START = "vorn-cli: failed to launch ";
-
 // Writes the failure line for `error` to standard error and exits with EXIT_LAUNCH_FAILED.
 [[noreturn]] void report_launch_failure(Error error);
 

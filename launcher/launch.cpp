@@ -7,20 +7,18 @@
 #include <memory>
 #include <string_view>
 
-#include "road/coverage.hpp"
 #include "error.hpp"
 #include "failure_report.hpp"
-#include "road/launch_road.hpp"
 #include "own_path.hpp"
+#include "road/coverage.hpp"
+#include "road/failure_texts.hpp"
+#include "road/launch_road.hpp"
 #include "script_fallback.hpp"
 
 extern char** environ;
 
 namespace vorn {
 namespace {
-
-constexpr std::string_view SELF_TARGET_MESSAGE = "target is the launcher itself";
-constexpr std::string_view RELATIVE_OWN_PATH_MESSAGE = "/proc/self/exe gives no absolute path";
 
 [[noreturn]] void report_stop(const RoadRecord& record, char* target, Arguments arguments) {
     // The road never reports "not run" or "too long" here: main runs the road before, and
@@ -51,7 +49,7 @@ constexpr std::string_view RELATIVE_OWN_PATH_MESSAGE = "/proc/self/exe gives no 
         case Stop::own_path_too_long:
             break;
     }
-    fail_internal("the launch road stopped where it cannot");
+    fail_internal(ROAD_STOPPED_WRONG);
     // GCOVR_EXCL_STOP
 }
 

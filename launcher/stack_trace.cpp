@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "decimal.hpp"
+#include "road/failure_texts.hpp"
 #include "standard_error.hpp"
 
 namespace vorn {
@@ -160,7 +161,7 @@ bool stack_trace_requested() {
 }
 
 void write_stack_trace() {
-    (void)write_stderr("stack trace:\n");
+    (void)write_stderr(TRACE_START);
     const OwnFile own;
     Walk walk{0, &own};
     _Unwind_Backtrace(write_frame, &walk);

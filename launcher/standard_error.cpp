@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "road/failure_texts.hpp"
+
 namespace vorn {
 namespace {
 
@@ -14,7 +16,7 @@ Failure write_all(std::string_view bytes) {
         if (written > 0) {
             bytes.remove_prefix(static_cast<std::size_t>(written));
         } else if (written == 0) {
-            return SimpleError{"failed to write whole buffer"};
+            return SimpleError{INCOMPLETE_WRITE};
         } else if (errno != EINTR) {
             return OsError{errno};
         }

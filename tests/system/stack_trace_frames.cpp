@@ -19,7 +19,7 @@ const std::vector<std::pair<std::string, std::string>> CALLS = {
     {"write_stack_trace", "_Unwind_Backtrace(write_frame, &walk);"},
     {"say_with_trace", "write_stack_trace();"},
     {"fail_internal", "say_with_trace(line);"},
-    {"report_launch_failure", "fail_internal(\"failed printing to stderr: \", failure);"},
+    {"report_launch_failure", "fail_internal(PRINTING_FAILED, failure);"},
     {"report_stop", "report_launch_failure(OsError{record.error});"},
     {"finish_launch", "report_stop(record, record.target, arguments);"},
     {"main", "vorn::finish_launch(record, arguments);"},

@@ -1,5 +1,6 @@
 #include "decimal.hpp"
 #include "error_text.hpp"
+#include "road/failure_texts.hpp"
 #include "utf8_lossy.hpp"
 
 #include <gtest/gtest.h>
@@ -39,23 +40,21 @@ std::string lossy(std::string_view bytes) {
 TEST(ErrorText, OsErrorIsDescriptionNumberInFourPieces) {
     Pieces pieces;
     EXPECT_EQ(error_text(OsError{ENOENT}, pieces), std::nullopt);
-    EXPECT_EQ(pieces.taken,
-              (std::vector<std::string>{"No such file or directory", " (os error ", "2", ")"}));
+    EXPECT_EQ(pieces.taken, (std::vector<std::string>{"No such file or directory", OS_ERROR_START,
+                                                      "2", OS_ERROR_END}));
 }
 
 TEST(ErrorText, SimpleErrorIsItsMessageInOnePiece) {
     Pieces pieces;
-    EXPECT_EQ(error_text(SimpleError{"no /proc/self/exe available. Is /proc mounted?"}, pieces),
-              std::nullopt);
-    EXPECT_EQ(pieces.taken,
-              (std::vector<std::string>{"no /proc/self/exe available. Is /proc mounted?"}));
+    EXPECT_EQ(error_text(SimpleError{NO_PROC_MESSAGE}, pieces), std::nullopt);
+    EXPECT_EQ(pieces.taken, (std::vector<std::string>{NO_PROC_MESSAGE}));
 }
 
 TEST(ErrorText, StopsAtTheRefusedPieceAndPassesItsFailureUp) {
     Pieces pieces;
     pieces.refuse = 2;
     EXPECT_EQ(error_text(OsError{EACCES}, pieces), Failure{OsError{EIO}});
-    EXPECT_EQ(pieces.taken, (std::vector<std::string>{"Permission denied", " (os error "}));
+    EXPECT_EQ(pieces.taken, (std::vector<std::string>{"Permission denied", OS_ERROR_START}));
 }
 
 TEST(ErrorDescription, IsTheCLibraryText) {
