@@ -62,13 +62,14 @@ const char* executed_as() {
 // where it stopped; never returns. Out of line: merged into finish_launch, the optimiser may make
 // the two reports one call, and a stack trace would name the wrong one.
 [[noreturn, gnu::noinline]] void launch_from_the_heap(RoadRecord& record, Arguments arguments) {
-    const char* const name = executed_as();
+    const Start start{arguments, environ, executed_as()};
     std::unique_ptr<char[]> own;
-    // Each size a room of its own, which holds that one read.
+    // Every read gets a new room of exactly its size: a text that fills it needs a room twice as
+    // large, and the old room's contents are of no use to the next read.
     while (record.stopped_at == Stop::own_path_too_long) {
-        const std::size_t size = record.next_link_size;
-        own.reset(new char[target_capacity(size)]);
-        read_own_path_and_launch(record, size, own.get(), size, arguments, environ, name);
+        const std::size_t capacity = record.next_link_size;
+        own.reset(new char[target_capacity(capacity)]);
+        read_own_path_and_launch(record, {own.get(), capacity}, start);
     }
     report_stop(record, own.get(), arguments);
 }
@@ -90,7 +91,7 @@ int main(int argc, char** argv) {
     // Without the early start, and after a secure one, the whole road runs from here.
     // Run already only by the early start, which a coverage build has not.
     if (record.stopped_at == vorn::Stop::not_run) {  // GCOVR_EXCL_BR_LINE
-        vorn::run_road(record, arguments, environ, vorn::executed_as());
+        vorn::run_road(record, {arguments, environ, vorn::executed_as()});
     }
     vorn::finish_launch(record, arguments);
 }

@@ -24,4 +24,10 @@ long close_descriptor(int fd);
 long status_flags(int fd);
 long execute(const char* path, char* const* arguments, char* const* environment);
 
+// The error number of a call's result, positive, or 0 when the call succeeded: how the road
+// passes a failure on.
+inline int error_of(long result) {
+    return result < 0 ? static_cast<int>(-result) : 0;
+}
+
 }  // namespace vorn::sys
