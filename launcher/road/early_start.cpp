@@ -13,7 +13,7 @@ namespace vorn {
 namespace {
 
 struct StartState {
-    Start start{};
+    Start start;
     bool secure = false;  // AT_SECURE: setuid, setgid or capabilities
 };
 

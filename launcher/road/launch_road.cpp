@@ -66,21 +66,10 @@ void launch_from(RoadRecord& record, char* own, std::size_t size, const Start& s
     hand_over_and_execute(record, own, start);
 }
 
-}  // namespace
-
-char** target_arguments(Arguments arguments, char* target, char* (&spare)[2]) {
-    if (arguments.count > 0) {
-        arguments.vector[0] = target;
-        return arguments.vector;
-    }
-    spare[0] = target;
-    spare[1] = nullptr;
-    return spare;
-}
-
-void read_own_path_and_launch(RoadRecord& record, OwnPathRoom room, const Start& start) {
+// The own path's read, first with `size` bytes, doubling them while the text fills the buffer and
+// the room has space for more.
+void read_and_launch(RoadRecord& record, std::size_t size, OwnPathRoom room, const Start& start) {
     // A text that fills the buffer may have been cut: read it again with twice the room.
-    std::size_t size = record.next_link_size;
     for (; size <= room.capacity; size *= 2) {
         const long count = sys::read_link(LINK_PATH, room.bytes, size);
         if (count < 0) {
@@ -96,14 +85,29 @@ void read_own_path_and_launch(RoadRecord& record, OwnPathRoom room, const Start&
     stop(record, Stop::own_path_too_long);
 }
 
+}  // namespace
+
+char** target_arguments(Arguments arguments, char* target, char* (&spare)[2]) {
+    if (arguments.count > 0) {
+        arguments.vector[0] = target;
+        return arguments.vector;
+    }
+    spare[0] = target;
+    spare[1] = nullptr;
+    return spare;
+}
+
+void read_own_path_and_launch(RoadRecord& record, OwnPathRoom room, const Start& start) {
+    read_and_launch(record, record.next_link_size, room, start);
+}
+
 void run_road(RoadRecord& record, const Start& start) {
     if (const int error = ensure_standard_descriptors()) {
         stop(record, Stop::standard_descriptors, error);
         return;
     }
     ignore_sigpipe();
-    record.next_link_size = INITIAL_LINK_BUFFER_SIZE;
-    read_own_path_and_launch(record, {record.target, ROAD_LINK_CAPACITY}, start);
+    read_and_launch(record, INITIAL_LINK_BUFFER_SIZE, {record.target, ROAD_LINK_CAPACITY}, start);
 }
 
 }  // namespace vorn

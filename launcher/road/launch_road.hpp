@@ -26,7 +26,8 @@ struct Arguments {
 struct Start {
     Arguments arguments;
     char* const* environment;
-    const char* executed_as;  // AT_EXECFN: the file name the kernel was given for this exec
+    // AT_EXECFN: the file name the kernel was given for this exec.
+    const char* executed_as = nullptr;
 };
 
 // Where the road stopped.

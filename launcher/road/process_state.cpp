@@ -79,6 +79,10 @@ int ensure_standard_descriptors() {
     if (polled < 0) {
         return repair_unusable_one_by_one();
     }
+    // poll counts the entries it returned events for: with none, every descriptor is usable.
+    if (polled == 0) {
+        return 0;
+    }
     NullDevice null_device;
     for (int fd = 0; fd <= 2; ++fd) {
         if (standard[fd].revents & POLLNVAL) {
