@@ -1,4 +1,4 @@
-// Text: what the launcher says about an error value.
+// error_text says what the launcher writes about an error value.
 #pragma once
 
 #include <string_view>
@@ -28,8 +28,8 @@ Failure error_text(const Error& error, Output&& output) {
     const Decimal decimal(number);
     for (std::string_view piece : {description.view(), std::string_view(OS_ERROR_START),
                                    decimal.view(), std::string_view(OS_ERROR_END)}) {
-        // The unit tests refuse one chosen piece; a Line, the one output of the launcher,
-        // refuses none.
+        // A Line, the launcher's one output, takes every piece; an output that refuses one ends
+        // the text there.
         if (Failure failure = output(piece)) {  // GCOVR_EXCL_BR_LINE
             return failure;
         }

@@ -14,8 +14,8 @@
 namespace vorn {
 namespace {
 
-// For the diagnostics of last resort: there is nowhere left to report their own failure, so a
-// refused write ends them, stack trace and all. The closing line tells how to ask for a trace,
+// The diagnostics of last resort have nowhere left to report their own failure, so a refused
+// write ends them, stack trace and all. The closing line tells how to ask for a trace,
 // which is pointless when one was asked for and follows.
 void say_with_trace(Line& line) {
     const bool traced = stack_trace_requested();
@@ -54,8 +54,7 @@ void fail_internal(std::string_view message, Failure cause, SourcePlace where) {
     line.add(Decimal(where.line).view());
     line.add("\n");
     line.add(message);
-    // Only the guard of a road that stopped where it cannot (launch.cpp) has no cause.
-    if (cause) {  // GCOVR_EXCL_BR_LINE
+    if (cause) {
         error_text(*cause, line);
     }
     line.add("\n");
@@ -71,8 +70,8 @@ void report_out_of_memory(std::size_t size) {
     line.add(MEMORY_FAILURE_END);
     say_with_trace(line);
     flush_coverage_at_end();
-    // After the counters are written, and the abort ends the process before anything could
-    // count it; the unit tests reach the report before it.
+    // The abort ends the process before its own line could be counted; the counters were written
+    // just before it.
     std::abort();  // GCOVR_EXCL_LINE
 }
 

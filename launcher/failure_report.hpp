@@ -1,4 +1,4 @@
-// The reports, and how the launcher ends by itself: the failure line (status 126), an internal
+// The launcher ends by itself through these reports: the failure line (status 126), an internal
 // failure (status 101) and memory that cannot be had (SIGABRT). Each goes out in one write.
 #pragma once
 

@@ -1,5 +1,5 @@
-// The entry point and the end of the launch: run the launch road if the early start did not,
-// then report where it stopped, after the last attempts that need the C library.
+// main is the entry point and the end of the launch: it runs the launch road if the early start
+// did not, then reports where it stopped, after the last attempts that need the C library.
 #include <sys/auxv.h>
 
 #include <cerrno>
@@ -26,8 +26,8 @@ namespace {
     switch (record.stopped_at) {  // GCOVR_EXCL_BR_LINE
         case Stop::standard_descriptors:
             flush_coverage_at_end();
-            // After the counters are written: the abort ends the process before anything could
-            // count it. The tests reach the stop.
+            // The abort ends the process before its own line could be counted; the counters were
+            // written just before it.
             std::abort();  // GCOVR_EXCL_LINE
         case Stop::own_path:
             report_launch_failure(own_path_error(record.error));
@@ -44,7 +44,7 @@ namespace {
             [[fallthrough]];
         case Stop::hand_over:
             report_launch_failure(OsError{record.error});
-        // GCOVR_EXCL_START: the guard against a road that someday stops where it cannot
+        // GCOVR_EXCL_START: this guards against a road that someday stops where it cannot
         case Stop::not_run:
         case Stop::own_path_too_long:
             break;
@@ -53,7 +53,7 @@ namespace {
     // GCOVR_EXCL_STOP
 }
 
-// The file name the kernel was given for this exec.
+// Returns the file name the kernel was given for this exec.
 const char* executed_as() {
     return reinterpret_cast<const char*>(getauxval(AT_EXECFN));
 }
@@ -88,8 +88,8 @@ const char* executed_as() {
 int main(int argc, char** argv) {
     const vorn::Arguments arguments{argc, argv};
     vorn::RoadRecord& record = vorn::road_record;
-    // Without the early start, and after a secure one, the whole road runs from here.
-    // Run already only by the early start, which a coverage build has not.
+    // Without the early start, and after a secure one, the whole road runs from here. Only the
+    // early start runs it before main, and the coverage build has no early start.
     if (record.stopped_at == vorn::Stop::not_run) {  // GCOVR_EXCL_BR_LINE
         vorn::run_road(record, {arguments, environ, vorn::executed_as()});
     }

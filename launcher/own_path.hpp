@@ -1,4 +1,5 @@
-// The launcher's own path, where the launch road could not read it: what a failed read reports.
+// When the launch road cannot read the launcher's own path, own_path_error says what the failure
+// line reports.
 #pragma once
 
 #include "error.hpp"

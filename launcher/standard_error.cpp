@@ -36,8 +36,9 @@ Failure write_stderr(std::string_view bytes) {
 
 void Line::add(std::string_view bytes) {
     const std::size_t room = CAPACITY - size_;
-    // Every message fits; add_file_name keeps a long file name to the room there is.
-    const std::size_t count = bytes.size() < room ? bytes.size() : room;  // GCOVR_EXCL_BR_LINE
+    // Every message the launcher writes fits, and add_file_name keeps a long file name to the
+    // room there is; anything else is cut rather than written past the end.
+    const std::size_t count = bytes.size() < room ? bytes.size() : room;
     std::memcpy(bytes_ + size_, bytes.data(), count);
     size_ += count;
 }

@@ -1,4 +1,5 @@
-// Output: standard error, the launcher's only output, written with no buffer of the C library.
+// Standard error is the launcher's only output, and it is written with no buffer of the C
+// library.
 #pragma once
 
 #include <cstddef>

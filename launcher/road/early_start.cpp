@@ -17,8 +17,8 @@ struct StartState {
     bool secure = false;  // AT_SECURE: setuid, setgid or capabilities
 };
 
-// The kernel's layout at the entry point: the argument count, the argument vector and its null,
-// the environment and its null, then the auxiliary vector of type and value pairs.
+// Reads the kernel's layout at the entry point: the argument count, the argument vector and its
+// null, the environment and its null, then the auxiliary vector of type and value pairs.
 StartState read_start(long* stack) {
     StartState state;
     Arguments& arguments = state.start.arguments;
@@ -54,5 +54,5 @@ extern "C" [[gnu::used]] void vorn_early_start(long* stack) {
     vorn::run_road(vorn::road_record, state.start);
 }
 
-// The stub of this architecture, which calls vorn_early_start and then enters `_start`.
+// The stub of this architecture calls vorn_early_start and then enters `_start`.
 #include "road/entry.hpp"

@@ -31,7 +31,8 @@ void hand_over_and_execute(RoadRecord& record, char* target, const Start& start)
     }
     const Arguments arguments = start.arguments;
     // Slot 0 goes back as the kernel gave it when the exec fails (Arguments).
-    // The tests of an empty argument vector launch successfully: none stops after this.
+    // Linux 5.18 and later give a vector without entries one empty entry, so only an older
+    // kernel gives a count of zero.
     char* const own_argument =
         arguments.count > 0 ? arguments.vector[0] : nullptr;  // GCOVR_EXCL_BR_LINE
     char* spare[2];
@@ -42,12 +43,12 @@ void hand_over_and_execute(RoadRecord& record, char* target, const Start& start)
         flush_coverage();
         stop(record, Stop::exec, sys::error_of(sys::execute(target, vector, start.environment)));
     }
-    if (vector == arguments.vector) {  // GCOVR_EXCL_BR_LINE: as own_argument above
+    if (vector == arguments.vector) {  // GCOVR_EXCL_BR_LINE: a count of zero, as above
         arguments.vector[0] = own_argument;
     }
 }
 
-// The road from the launcher's own path, `size` bytes at `own` with room for
+// Runs the road from the launcher's own path, `size` bytes at `own` with room for
 // target_capacity(size), to the hand-over.
 void launch_from(RoadRecord& record, char* own, std::size_t size, const Start& start) {
     // The kernel's text always begins with "/"; a sandbox that answers the read itself may give
@@ -66,8 +67,8 @@ void launch_from(RoadRecord& record, char* own, std::size_t size, const Start& s
     hand_over_and_execute(record, own, start);
 }
 
-// The own path's read, first with `size` bytes, doubling them while the text fills the buffer and
-// the room has space for more.
+// Reads the own path, first with `size` bytes, doubling them while the text fills the buffer and
+// the room has space for more, and goes on from there.
 void read_and_launch(RoadRecord& record, std::size_t size, OwnPathRoom room, const Start& start) {
     // A text that fills the buffer may have been cut: read it again with twice the room.
     for (; size <= room.capacity; size *= 2) {

@@ -22,7 +22,7 @@ struct Arguments {
     char** vector;
 };
 
-// What the road starts from, as the kernel handed it to the process.
+// Start holds what the road starts from, as the kernel handed it to the process.
 struct Start {
     Arguments arguments;
     char* const* environment;
@@ -30,7 +30,7 @@ struct Start {
     const char* executed_as = nullptr;
 };
 
-// Where the road stopped.
+// Stop says where the road stopped.
 enum class Stop : unsigned char {
     not_run,               // it has not run: main runs it
     standard_descriptors,  // a closed standard descriptor could not be repaired
@@ -46,7 +46,7 @@ enum class Stop : unsigned char {
 // x86_64 fits.
 inline constexpr std::size_t ROAD_LINK_CAPACITY = 4096;
 
-// Room for a link text of `size` bytes to become the target path in place.
+// Returns the room a link text of `size` bytes needs to become the target path in place.
 constexpr std::size_t target_capacity(std::size_t size) {
     return size + 1 + TARGET_NAME_SIZE + 1;
 }
@@ -58,8 +58,8 @@ struct RoadRecord {
     char target[target_capacity(ROAD_LINK_CAPACITY)];  // the own path, then the target path
 };
 
-// Room for the own path: `bytes` holds target_capacity(capacity) bytes, a link text of up to
-// `capacity` bytes and the target path that takes its place.
+// OwnPathRoom is the room for the own path: `bytes` holds target_capacity(capacity) bytes, a link
+// text of up to `capacity` bytes and the target path that takes its place.
 struct OwnPathRoom {
     char* bytes;
     std::size_t capacity;
@@ -82,7 +82,7 @@ void run_road(RoadRecord& record, const Start& start);
 // capacity did not fit either, with the size to read with next in next_link_size.
 void read_own_path_and_launch(RoadRecord& record, OwnPathRoom room, const Start& start);
 
-// The target's argument vector: the launcher's own, with the target path in slot 0, or the
+// Returns the target's argument vector: the launcher's own, with the target path in slot 0, or the
 // target path alone in `spare` when the launcher was given no entries at all.
 char** target_arguments(Arguments arguments, char* target, char* (&spare)[2]);
 

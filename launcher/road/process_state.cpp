@@ -49,8 +49,8 @@ bool unusable(long flags) {
     return flags == -EBADF || (flags >= 0 && (flags & O_PATH) != 0);
 }
 
-// When poll cannot serve: under a descriptor limit below three, or in a sandbox that refuses
-// it. One fcntl per descriptor reaches poll's verdict.
+// This serves when poll cannot: under a descriptor limit below three, or in a sandbox that
+// refuses it. One fcntl per descriptor reaches poll's verdict.
 int repair_unusable_one_by_one() {
     NullDevice null_device;
     for (int fd = 0; fd <= 2; ++fd) {

@@ -20,7 +20,8 @@ long to_long(const void* pointer) {
 }
 
 #if !defined(__NR_poll)
-// ppoll's timeout: a timespec of two longs, on the 64-bit architectures that have no poll.
+// KernelTimespec is ppoll's timeout, a timespec of two longs, on the 64-bit architectures that have
+// no poll.
 struct KernelTimespec {
     long seconds = 0;
     long nanoseconds = 0;

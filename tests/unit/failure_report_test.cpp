@@ -1,12 +1,16 @@
+#include "failure_report.hpp"
 #include "decimal.hpp"
 #include "error_text.hpp"
+#include "exit_status.hpp"
 #include "road/failure_texts.hpp"
+#include "standard_error.hpp"
 #include "utf8_lossy.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -55,6 +59,30 @@ TEST(ErrorText, StopsAtTheRefusedPieceAndPassesItsFailureUp) {
     pieces.refuse = 2;
     EXPECT_EQ(error_text(OsError{EACCES}, pieces), Failure{OsError{EIO}});
     EXPECT_EQ(pieces.taken, (std::vector<std::string>{"Permission denied", OS_ERROR_START}));
+}
+
+// A message too long for a Line keeps what fits and loses the rest, and nothing beyond the
+// Line's bytes is written.
+TEST(Line, KeepsWhatFitsItsCapacityAndCutsTheRest) {
+    Line line;
+    const std::string most(Line::CAPACITY - 10, 'a');
+    line.add(most);
+    line.add("0123456789abcdef");
+    line.add("more");
+    EXPECT_EQ(line.view(), most + "0123456789");
+}
+
+// A failure with no cause of its own, such as a road that stopped where it cannot: the header
+// with the place, the message on its own line and the closing line.
+TEST(InternalFailure, WithoutACauseTheMessageStandsAlone) {
+    const std::string expected =
+        std::string(INTERNAL_FAILURE_START) + "here.cpp:7\nthe message\n" + CLOSING_LINE + "$";
+    EXPECT_EXIT(
+        {
+            unsetenv("VORN_CLI_BACKTRACE");
+            fail_internal("the message", std::nullopt, SourcePlace{"here.cpp", 7});
+        },
+        testing::ExitedWithCode(EXIT_INTERNAL_FAILURE), expected);
 }
 
 TEST(ErrorDescription, IsTheCLibraryText) {
