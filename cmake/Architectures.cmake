@@ -31,17 +31,18 @@ if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
   cmake_minimum_required(VERSION 3.25)
 endif()
 
-# name      triplet                  rpm       machine   qemu      road      early pie
+# name      triplet                  rpm         machine     qemu        road        early pie
 set(VORN_CLI_ARCHITECTURES
-  "amd64    x86_64-linux-gnu         x86_64    x86_64    x86_64    x86_64    yes   yes"
-  "arm64    aarch64-linux-gnu        aarch64   aarch64   aarch64   aarch64   yes   yes"
-  "armel    arm-linux-gnueabi        armv5tel  armv5tel  arm       arm       yes   no"
-  "armhf    arm-linux-gnueabihf      armv7hl   armv7l    arm       arm       yes   no"
-  "i386     i686-linux-gnu           i686      i686      i386      i386      yes   yes"
-  "mips64el mips64el-linux-gnuabi64  mips64el  mips64    mips64el  mips64    yes   no"
-  "ppc64el  powerpc64le-linux-gnu    ppc64le   ppc64le   ppc64le   powerpc64 yes   no"
-  "riscv64  riscv64-linux-gnu        riscv64   riscv64   riscv64   riscv64   yes   no"
-  "s390x    s390x-linux-gnu          s390x     s390x     s390x     s390x     yes   no")
+  "amd64    x86_64-linux-gnu         x86_64      x86_64      x86_64      x86_64      yes   yes"
+  "arm64    aarch64-linux-gnu        aarch64     aarch64     aarch64     aarch64     yes   yes"
+  "armel    arm-linux-gnueabi        armv5tel    armv5tel    arm         arm         yes   no"
+  "armhf    arm-linux-gnueabihf      armv7hl     armv7l      arm         arm         yes   no"
+  "i386     i686-linux-gnu           i686        i686        i386        i386        yes   yes"
+  "loong64  loongarch64-linux-gnu    loongarch64 loongarch64 loongarch64 loongarch64 yes   yes"
+  "mips64el mips64el-linux-gnuabi64  mips64el    mips64      mips64el    mips64      yes   no"
+  "ppc64el  powerpc64le-linux-gnu    ppc64le     ppc64le     ppc64le     powerpc64   yes   no"
+  "riscv64  riscv64-linux-gnu        riscv64     riscv64     riscv64     riscv64     yes   no"
+  "s390x    s390x-linux-gnu          s390x       s390x       s390x       s390x       yes   no")
 
 # The directory that holds the roads of every architecture.
 set(VORN_CLI_ROADS_DIR ${CMAKE_CURRENT_LIST_DIR}/../launcher/road/arch)
@@ -60,8 +61,8 @@ endfunction()
 
 # Sets PREFIX_NAME, _TRIPLET, _RPM, _MACHINE, _QEMU (the -static name) and _QEMU_COMMANDS
 # (the names it may have, in the order they are looked for), _ROAD (the road's directory under
-# launcher/road/arch), _EARLY_START and _PIE (booleans), _COMPILER_PACKAGE and _BINUTILS_PACKAGE for the
-# architecture of that name; PREFIX_NAME is empty when there is none.
+# launcher/road/arch), _EARLY_START and _PIE (booleans), _COMPILER_PACKAGE and
+# _BINUTILS_PACKAGE for the architecture of that name; PREFIX_NAME is empty when there is none.
 function(vorn_cli_architecture name prefix)
   set(${prefix}_NAME "" PARENT_SCOPE)
   foreach(row IN LISTS VORN_CLI_ARCHITECTURES)
