@@ -1,11 +1,14 @@
-# cmake -DRESULTS=DIRECTORY [-DSTRICT=ON -DEXPECTED=NAME,NAME...] -P SkipReasons.cmake
+# cmake -DRESULTS=DIRECTORY [-DSTRICT=ON -DEXPECTED=NAME,NAME... -DEXPECTED_ARCHITECTURES=ARCH,...]
+#       -P SkipReasons.cmake
 # Prints the reason of every test that the last ctest run skipped, from the XML report that
 # each GoogleTest test writes into DIRECTORY when it ends (gtest_discover_tests XML_OUTPUT_DIR).
 # With STRICT on, a skipped test that EXPECTED does not name fails the run, by name: ctest
-# itself counts a skip among the tests that passed.
+# itself counts a skip among the tests that passed. The tests of an architecture of
+# EXPECTED_ARCHITECTURES (NAME/ARCH) are expected to skip.
 cmake_minimum_required(VERSION 3.25)
 
 string(REPLACE "," ";" expected "${EXPECTED}")
+string(REPLACE "," ";" expected_architectures "${EXPECTED_ARCHITECTURES}")
 
 # A parameterized test's name holds a "/", so its report lies in a directory of its own.
 file(GLOB_RECURSE reports "${RESULTS}/*.xml")
@@ -37,7 +40,9 @@ foreach(report IN LISTS reports)
   file(RELATIVE_PATH test "${RESULTS}" "${report}")
   string(REGEX REPLACE "\\.xml$" "" test "${test}")
   string(APPEND text "\n  ${test}: ${reason}")
-  if(NOT test IN_LIST expected)
+  string(REGEX REPLACE "^.*/" "" parameter "${test}")
+  if(NOT test IN_LIST expected AND NOT (test MATCHES "/" AND parameter IN_LIST
+                                        expected_architectures))
     string(APPEND unexpected "\n  ${test}: ${reason}")
   endif()
 endforeach()
