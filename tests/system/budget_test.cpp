@@ -79,7 +79,8 @@ std::vector<std::string> c_library_start_up(const Installation& installation) {
     return calls;
 }
 
-TEST(Budget, ASuccessfulLaunchMakesTheRoadsFiveCallsAfterWhatItsStartNeeds) {
+LABELLED_TEST(Budget, ASuccessfulLaunchMakesTheRoadsFiveCallsAfterWhatItsStartNeeds, label::launch,
+              label::budget) {
     SKIP_COUNTING_CALLS_IF_SANITIZED();
     Installation installation;
     // The early start makes no call before the road's; the plain start makes the C library's.
@@ -111,15 +112,18 @@ std::optional<instruction_count::Count> instructions(const fs::path& program) {
 // own work beyond that, the checks that make its failures exact, fits in as much again. Both are
 // installed as vorn-cli in directories of the same length beside the same target, so that
 // neither the temporary directory nor the builder's flags move the comparison.
-TEST(Budget, ASuccessfulEarlyLaunchRunsAtMostTwiceTheFloorsInstructions) {
+LABELLED_TEST(Budget, ASuccessfulEarlyLaunchRunsAtMostTwiceTheFloorsInstructions, label::launch,
+              label::budget) {
     SKIP_COUNTING_CALLS_IF_SANITIZED();
     if (!LAUNCHER_EARLY_START) {
-        GTEST_SKIP() << "this launcher starts through the C library, whose start-up alone runs "
-                        "tens of thousands of instructions: the budget is the early start's";
+        SKIP_IN_THIS_BUILD()
+            << "this launcher starts through the C library, whose start-up alone runs "
+               "tens of thousands of instructions: the budget is the early start's";
     }
     if (*FLOOR_PATH == '\0') {
-        GTEST_SKIP() << "the floor (bench/floor.c) is written for x86_64 and aarch64 only: there "
-                        "is nothing to measure this machine's early start by";
+        SKIP_IN_THIS_BUILD()
+            << "the floor (bench/floor.c) is written for x86_64 and aarch64 only: there "
+               "is nothing to measure this machine's early start by";
     }
     Installation installation;
     Installation floor_installation;
@@ -133,22 +137,25 @@ TEST(Budget, ASuccessfulEarlyLaunchRunsAtMostTwiceTheFloorsInstructions) {
         << "vorn-cli " << launcher->instructions << ", floor " << floor->instructions;
 }
 
-TEST(Budget, TheFailurePathRunsAtMostATenthMoreInstructionsThanTheBaseline) {
+LABELLED_TEST(Budget, TheFailurePathRunsAtMostATenthMoreInstructionsThanTheBaseline, label::launch,
+              label::budget) {
     SKIP_COUNTING_CALLS_IF_SANITIZED();
     if (!LAUNCHER_OPTIMISED) {
         // The baseline's work is the C library's, compiled once with the distribution's own
         // flags; the launcher's report, compiled without optimisation, runs several times its
         // instructions, and the budget would measure the compiler's flags.
-        GTEST_SKIP() << "compiled without optimisation (a Debug build, or no build type and no -O "
-                        "in the flags): the budget is an optimised build's";
+        SKIP_IN_THIS_BUILD()
+            << "compiled without optimisation (a Debug build, or no build type and no -O "
+               "in the flags): the budget is an optimised build's";
     }
     if (LAUNCHER_LIBRARY_ASSERTIONS && LAUNCHER_PIE_BUILD) {
         // The assertions' report links the C++ library's exception machinery, whose tables a
         // static PIE relocates at every start of the C library: a fifth more relocations than
         // the baseline, which is C, has.
-        GTEST_SKIP() << "built with the C++ library's assertions (-D_GLIBCXX_ASSERTIONS) as a "
-                        "static PIE: the failure path relocates the library's exception "
-                        "machinery, which the builder's flags linked in";
+        SKIP_IN_THIS_BUILD()
+            << "built with the C++ library's assertions (-D_GLIBCXX_ASSERTIONS) as a "
+               "static PIE: the failure path relocates the library's exception "
+               "machinery, which the builder's flags linked in";
     }
     Installation installation;
     fs::remove(installation.target());
@@ -163,14 +170,15 @@ TEST(Budget, TheFailurePathRunsAtMostATenthMoreInstructionsThanTheBaseline) {
         << "vorn-cli " << launcher->instructions << ", baseline " << baseline->instructions;
 }
 
-TEST(Budget, TheStaticLauncherCarriesNoExceptionMachinery) {
+LABELLED_TEST(Budget, TheStaticLauncherCarriesNoExceptionMachinery, label::launch, label::budget) {
     if (!LAUNCHER_STATIC) {
-        GTEST_SKIP() << "a dynamic launcher shares the C++ library instead of carrying it";
+        SKIP_IN_THIS_BUILD() << "a dynamic launcher shares the C++ library instead of carrying it";
     }
     if (LAUNCHER_LIBRARY_ASSERTIONS) {
-        GTEST_SKIP() << "built with the C++ library's assertions (-D_GLIBCXX_ASSERTIONS), whose "
-                        "failure report links the library's exception machinery, as the builder "
-                        "asked";
+        SKIP_IN_THIS_BUILD()
+            << "built with the C++ library's assertions (-D_GLIBCXX_ASSERTIONS), whose "
+               "failure report links the library's exception machinery, as the builder "
+               "asked";
     }
     // One checked call of the C++ library (string_view::substr, say) links its whole exception
     // support and demangler: a fifth more binary.

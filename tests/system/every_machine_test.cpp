@@ -31,7 +31,8 @@ INSTANTIATE_TEST_SUITE_P(, OnEveryMachine, ::testing::ValuesIn(every_runner()),
                              return info.param.name;
                          });
 
-TEST_P(OnEveryMachine, ForwardsEveryArgumentByteForByteAndTheTargetsStatus) {
+LABELLED_TEST_P(OnEveryMachine, ForwardsEveryArgumentByteForByteAndTheTargetsStatus,
+                label::launch) {
     const std::vector<std::vector<std::string>> cases = {
         {},
         {"--verbose", "report.txt"},
@@ -61,7 +62,7 @@ TEST_P(OnEveryMachine, ForwardsEveryArgumentByteForByteAndTheTargetsStatus) {
     }
 }
 
-TEST_P(OnEveryMachine, FailureLinesNameTheErrorInOneWriteAndEndWith126) {
+LABELLED_TEST_P(OnEveryMachine, FailureLinesNameTheErrorInOneWriteAndEndWith126, label::launch) {
     // Each arranges the installation and gives the launcher file to start.
     const struct {
         const char* description;
@@ -140,8 +141,8 @@ TEST_P(OnEveryMachine, TheTargetPathIsArgumentZeroWhateverTheLauncherWasStartedB
 
 TEST_P(OnEveryMachine, FoundThroughPathTheTargetPathIsArgumentZero) {
     if (runner().emulated()) {
-        GTEST_SKIP() << "qemu runs the file it is given and searches no PATH: a shell that "
-                        "searched it hands qemu the full path, which the other ways cover";
+        SKIP_IN_THIS_BUILD() << "qemu runs the file it is given and searches no PATH: a shell that "
+                                "searched it hands qemu the full path, which the other ways cover";
     }
     Installation installation;
     runner().install(installation);

@@ -16,9 +16,10 @@ namespace {
 TEST(Hardening, HardeningCheckFindsPieReadOnlyRelocationsAndImmediateBinding) {
     SKIP_WITHOUT(HARDENING_CHECK);
     if (!LAUNCHER_PIE_BUILD) {
-        GTEST_SKIP() << "this launcher is not a static PIE: a dynamic one is the compiler's "
-                        "default, and a static one that is not a PIE has no dynamic section, "
-                        "whose flags hardening-check reads for immediate binding";
+        SKIP_IN_THIS_BUILD()
+            << "this launcher is not a static PIE: a dynamic one is the compiler's "
+               "default, and a static one that is not a PIE has no dynamic section, "
+               "whose flags hardening-check reads for immediate binding";
     }
     // Fails the test unless every check left on passes; the ones left out are those that read
     // imported functions, and control-flow protection, which only the builder's flags turn on.

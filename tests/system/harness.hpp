@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "labels.hpp"
+
 namespace vorn::testing {
 
 // What the probe found in its process.
@@ -209,18 +211,20 @@ inline constexpr bool LAUNCHER_COVERAGE = LAUNCHER_COVERAGE_BUILD;
 
 // Counting or faulting the launcher's own system calls means nothing when the sanitizer runtime
 // makes the same calls for itself at start-up.
-#define SKIP_COUNTING_CALLS_IF_SANITIZED()                                                        \
-    if (LAUNCHER_SANITIZED) {                                                                     \
-        GTEST_SKIP() << "the sanitizer runtime makes system calls of its own, so the launcher's " \
-                        "cannot be counted or faulted";                                           \
+#define SKIP_COUNTING_CALLS_IF_SANITIZED()                                               \
+    if (LAUNCHER_SANITIZED) {                                                            \
+        SKIP_IN_THIS_BUILD()                                                             \
+            << "the sanitizer runtime makes system calls of its own, so the launcher's " \
+               "cannot be counted or faulted";                                           \
     }
 
 // A test that takes /proc away needs a mount namespace, and a launcher without the sanitizer
 // runtime, which cannot start without /proc.
 #define SKIP_UNLESS_PROC_CAN_BE_REMOVED()                                                     \
     if (LAUNCHER_SANITIZED) {                                                                 \
-        GTEST_SKIP() << "the sanitizer runtime cannot start without /proc, which this test "  \
-                        "removes";                                                            \
+        SKIP_IN_THIS_BUILD()                                                                  \
+            << "the sanitizer runtime cannot start without /proc, which this test "           \
+               "removes";                                                                     \
     }                                                                                         \
     if (!proc_can_be_removed()) {                                                             \
         GTEST_SKIP() << "/proc cannot be removed here: neither a mount namespace nor a user " \

@@ -143,7 +143,8 @@ TEST(StandardDescriptors, UnderALimitBelowThreePollRefusesAndFcntlDecides) {
 
 TEST(StandardDescriptors, UnderALimitBelowThreeOnlyThoseBelowItCanBeReopened) {
     if (LAUNCHER_SANITIZED) {
-        GTEST_SKIP() << "the sanitizer runtime hangs at start-up under a limit of two descriptors";
+        SKIP_IN_THIS_BUILD()
+            << "the sanitizer runtime hangs at start-up under a limit of two descriptors";
     }
     {
         // Descriptor 0 lies below the limit and can be reopened.
@@ -393,6 +394,11 @@ TEST(Sigpipe, IsIgnoredUntilTheHandOverSoABrokenPipeEndsWith101) {
         EXPECT_TRUE(writes[0].result.starts_with("-1 EPIPE"))
             << row.description << ": " << writes[0].result;
         EXPECT_FALSE(installation.target_ran()) << row.description;
+    }
+    if (!left_out.empty() && LAUNCHER_SANITIZED) {
+        // The sanitized build leaves out both rows that need more, each for what it is; elsewhere
+        // only a /proc that cannot be removed leaves one out.
+        SKIP_IN_THIS_BUILD() << "rows left out: " << ::testing::PrintToString(left_out);
     }
     if (!left_out.empty()) {
         GTEST_SKIP() << "rows left out: " << ::testing::PrintToString(left_out);
