@@ -1,10 +1,8 @@
 // What a launch may cost. With the early start, the launch road runs from the launcher's own
-// entry point before the C library starts: a successful launch is the road's five system calls
-// and a few hundred instructions, within twice the floor that any launcher pays. With the plain
-// start, it pays the C library's start-up as the baseline does (the floor of a launcher on the C
-// library, which only reads its own path and calls execvp), and nothing more.
-#include <sys/syscall.h>
-
+// entry point before the C library starts: a successful launch is the road's system calls
+// (road_calls.hpp) and a few hundred instructions, within twice the floor that any launcher pays.
+// With the plain start, it pays the C library's start-up as the baseline does (the floor of a
+// launcher on the C library, which only reads its own path and calls execvp), and nothing more.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,25 +12,11 @@
 #include "instruction_count.hpp"
 #include "launch_inputs.hpp"
 #include "launcher_flags.hpp"
+#include "road_calls.hpp"
 
 namespace vorn::testing {
 namespace {
 namespace fs = std::filesystem;
-
-// The road's calls under the names this kernel has: where there is no poll or readlink (aarch64)
-// the C library and the road call ppoll and readlinkat.
-#ifdef SYS_poll
-constexpr const char* POLL = "poll";
-#else
-constexpr const char* POLL = "ppoll";
-#endif
-#ifdef SYS_readlink
-constexpr const char* READLINK = "readlink";
-#else
-constexpr const char* READLINK = "readlinkat";
-#endif
-
-const std::vector<std::string> ROAD = {POLL, "rt_sigaction", READLINK, "rt_sigaction", "execve"};
 
 // The variables of a typical shell. The C library's start-up reads each, and the early start
 // walks past them to the auxiliary vector.
@@ -72,14 +56,14 @@ std::vector<std::string> c_library_start_up(const Installation& installation) {
     const Traced traced = trace(start, {});
     EXPECT_EQ(traced.end.exit_status, 0) << traced.end.standard_error;
     std::vector<std::string> calls = calls_to_the_hand_over(traced);
-    const std::vector<std::string> own = {READLINK, "execve"};
+    const std::vector<std::string> own = {named_here("readlink"), "execve"};
     EXPECT_TRUE(calls.size() >= 2 && std::equal(own.begin(), own.end(), calls.end() - 2))
         << "the baseline did not end in readlink and execve";
     calls.resize(calls.size() >= 2 ? calls.size() - 2 : 0);
     return calls;
 }
 
-LABELLED_TEST(Budget, ASuccessfulLaunchMakesTheRoadsFiveCallsAfterWhatItsStartNeeds, label::launch,
+LABELLED_TEST(Budget, ASuccessfulLaunchMakesOnlyTheRoadsCallsAfterWhatItsStartNeeds, label::launch,
               label::budget) {
     SKIP_COUNTING_CALLS_IF_SANITIZED();
     Installation installation;
@@ -89,7 +73,8 @@ LABELLED_TEST(Budget, ASuccessfulLaunchMakesTheRoadsFiveCallsAfterWhatItsStartNe
         expected = c_library_start_up(installation);
         ASSERT_FALSE(expected.empty()) << "no start-up calls of the C library in the baseline";
     }
-    expected.insert(expected.end(), ROAD.begin(), ROAD.end());
+    const std::vector<std::string> road = road_calls_here();
+    expected.insert(expected.end(), road.begin(), road.end());
 
     const Traced traced = trace(launch(installation, {"--flag", "value"}), {});
     ASSERT_EQ(traced.end.exit_status, 0) << traced.end.standard_error;
@@ -106,7 +91,7 @@ std::optional<instruction_count::Count> instructions(const fs::path& program) {
     return counted;
 }
 
-// The floor (bench/floor.c) makes the road's five calls and its one check that the target is not
+// The floor (bench/floor.c) makes the road's calls and its one check that the target is not
 // the launcher itself, compiled with the same flags: each byte of the installation's path and
 // each variable of the environment costs both about the same, and so does each flag. The road's
 // own work beyond that, the checks that make its failures exact, fits in as much again. Both are

@@ -31,6 +31,7 @@
 #include "emulated_architectures.hpp"
 #include "harness.hpp"
 #include "packages.hpp"
+#include "road_calls.hpp"
 #include "stack_trace_frames.hpp"
 
 namespace vorn::testing {
@@ -371,7 +372,7 @@ std::vector<std::string> emulated_calls(const fs::path& log) {
     return names;
 }
 
-TEST_P(Emulated, ALaunchMakesTheRoadsFiveCallsAndNothingBeforeThemWhereItStartsEarly) {
+TEST_P(Emulated, ALaunchMakesTheRoadsCallsAndNothingBeforeThemWhereItStartsEarly) {
     // With the early start, the launcher's first instruction is the road's: from the emulator's
     // start of the launcher to the target's execve, only the road's calls. An architecture
     // whose row of the table starts plainly makes the C library's start-up first, which is
@@ -389,9 +390,7 @@ TEST_P(Emulated, ALaunchMakesTheRoadsFiveCallsAndNothingBeforeThemWhereItStartsE
         EXPECT_EQ(expected.back(), "exit_group");
         expected.pop_back();
     }
-    for (const char* call : {"poll", "rt_sigaction", "readlink", "rt_sigaction", "execve"}) {
-        expected.push_back(call);
-    }
+    expected.insert(expected.end(), ROAD_CALLS.begin(), ROAD_CALLS.end());
 
     EmulatedInstallation installation(architecture());
     const fs::path log = installation.directory() / "strace.log";
