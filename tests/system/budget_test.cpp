@@ -91,7 +91,7 @@ std::optional<instruction_count::Count> instructions(const fs::path& program) {
     return counted;
 }
 
-// The floor (bench/floor.c) makes the road's calls and its one check that the target is not
+// The floor (tests/measure/floor.c) makes the road's calls and its one check that the target is not
 // the launcher itself, compiled with the same flags: each byte of the installation's path and
 // each variable of the environment costs both about the same, and so does each flag. The road's
 // own work beyond that, the checks that make its failures exact, fits in as much again. Both are
@@ -107,7 +107,7 @@ LABELLED_TEST(Budget, ASuccessfulEarlyLaunchRunsAtMostTwiceTheFloorsInstructions
     }
     if (*FLOOR_PATH == '\0') {
         SKIP_IN_THIS_BUILD()
-            << "the floor (bench/floor.c) is written for x86_64 and aarch64 only: there "
+            << "the floor (tests/measure/floor.c) is written for x86_64 and aarch64 only: there "
                "is nothing to measure this machine's early start by";
     }
     Installation installation;
