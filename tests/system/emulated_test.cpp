@@ -56,8 +56,14 @@ class Emulated : public ::testing::TestWithParam<EmulatedArchitecture> {
   protected:
     void SetUp() override {
         if (*architecture().missing != '\0') {
-            GTEST_SKIP() << architecture().missing << ", so the " << architecture().name
-                         << " launcher is neither built nor tested";
+            const std::string why = std::string(architecture().missing) + ", so the " +
+                                    architecture().name + " launcher is neither built nor tested";
+            // A row that this Debian release cannot build is the build's to skip, as a missing
+            // tool is not.
+            if (architecture().not_in_release) {
+                SKIP_IN_THIS_BUILD() << why;
+            }
+            GTEST_SKIP() << why;
         }
     }
 

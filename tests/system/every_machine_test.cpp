@@ -19,8 +19,14 @@ class OnEveryMachine : public ::testing::TestWithParam<Runner> {
   protected:
     void SetUp() override {
         if (!runner().missing.empty()) {
-            GTEST_SKIP() << runner().missing << ", so the " << runner().name
-                         << " launcher is neither built nor tested";
+            const std::string why = runner().missing + ", so the " + runner().name +
+                                    " launcher is neither built nor tested";
+            // A row that this Debian release cannot build is the build's to skip, as a missing
+            // tool is not.
+            if (runner().not_in_release) {
+                SKIP_IN_THIS_BUILD() << why;
+            }
+            GTEST_SKIP() << why;
         }
     }
 

@@ -43,8 +43,8 @@ std::vector<Runner> every_runner() {
     std::vector<Runner> runners = {{"native", "", LAUNCHER_PATH, ""}};
 #ifdef VORN_CLI_EMULATED_RUNNERS
     for (const EmulatedArchitecture& architecture : EMULATED_ARCHITECTURES) {
-        runners.push_back(
-            {architecture.name, architecture.qemu, architecture.launcher(), architecture.missing});
+        runners.push_back({architecture.name, architecture.qemu, architecture.launcher(),
+                           architecture.missing, architecture.not_in_release});
     }
 #endif
     return runners;

@@ -17,6 +17,8 @@ struct Runner {
     std::string qemu;      // the emulator by full path, empty for the native launcher
     std::string launcher;  // the launcher file this runner installs
     std::string missing;   // why this runner's launcher was not built, or "" when it was
+    // Not built since this Debian release has no package of its compiler: no tool is missing.
+    bool not_in_release = false;
 
     bool emulated() const { return !qemu.empty(); }
 
