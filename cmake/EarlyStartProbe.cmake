@@ -18,7 +18,8 @@ function(vorn_probe_early_start result)
       # The architecture's row, which picks the road's system-call unit.
       "-DVORN_CLI_BUILD_EARLY_START=${VORN_CLI_BUILD_EARLY_START}"
       "-DVORN_CLI_BUILD_MACHINE=${VORN_CLI_BUILD_MACHINE}"
-      "-DVORN_CLI_PIE=${VORN_CLI_PIE}")
+      "-DVORN_CLI_PIE=${VORN_CLI_PIE}"
+      "-DVORN_CLI_CLOBBER_REGISTERS=${VORN_CLI_CLOBBER_REGISTERS}")
   if(CMAKE_TOOLCHAIN_FILE)
     list(APPEND settings "-DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE}")
   endif()
