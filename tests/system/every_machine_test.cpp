@@ -2,6 +2,7 @@
 // every runner (runner.hpp): the native launcher, and every other architecture's under its qemu.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -158,12 +159,16 @@ TEST_P(OnEveryMachine, UnusableStandardDescriptorsAreOpenedOnDevNullAndTheRestDu
     // unusable, and its repair lands on the lowest free number and is moved onto it: the moved
     // descriptor must stay open across the target's execve. Where a sandbox refuses poll (under
     // qemu the host's, which qemu makes of the launcher's), one fcntl a descriptor must tell the
-    // same.
+    // same. A check the sandbox refuses too counts the descriptor as open, and a closed one then
+    // stays closed: the repairs above it land on it first and are moved up, and it is free again
+    // when the target starts.
     const struct {
         std::vector<int> closed;
         std::vector<int> o_path;
         std::vector<std::pair<int, int>> shared;
         bool poll_refused;
+        std::vector<int> check_refused = {};  // fcntl refused on these, besides poll
+        std::vector<int> open = {0, 1, 2};    // what the target finds open
     } cases[] = {
         {{0}, {}, {}, false},
         {{1}, {}, {}, false},
@@ -182,21 +187,35 @@ TEST_P(OnEveryMachine, UnusableStandardDescriptorsAreOpenedOnDevNullAndTheRestDu
         {{}, {0, 2}, {{0, 2}}, true},
         {{}, {0, 1, 2}, {{0, 1}, {0, 2}, {1, 2}}, true},
         {{0}, {1}, {{0, 1}}, true},
+        {{0, 1, 2}, {}, {{1, 2}}, true, {0}, {1, 2}},
     };
     const bool sandbox = seccomp_filters_available();
     for (const auto& row : cases) {
         if (row.poll_refused && !sandbox) {
             continue;
         }
-        const std::string setup = "closed " + ::testing::PrintToString(row.closed) +
-                                  ", O_PATH on " + ::testing::PrintToString(row.o_path) +
-                                  (row.poll_refused ? ", poll refused" : "");
+        const std::string setup =
+            "closed " + ::testing::PrintToString(row.closed) + ", O_PATH on " +
+            ::testing::PrintToString(row.o_path) + (row.poll_refused ? ", poll refused" : "") +
+            (row.check_refused.empty()
+                 ? ""
+                 : ", fcntl refused on " + ::testing::PrintToString(row.check_refused));
         Installation installation;
         runner().install(installation);
         Start start = runner().start(installation.launcher());
         start.closed_descriptors = row.closed;
+        std::vector<Refusal> refusals;
+        if (row.poll_refused) {
+            for (const long call : poll_calls()) {
+                refusals.push_back({call, EPERM, std::nullopt, std::nullopt});
+            }
+        }
+        // The filter is the host's, whose fcntl is the one call of that name under qemu too.
+        for (const int fd : row.check_refused) {
+            refusals.push_back({SYS_fcntl, EACCES, static_cast<unsigned>(fd), std::nullopt});
+        }
         start.prepare = [o_path = row.o_path,
-                         refuse = row.poll_refused ? refusing_poll(EPERM) : nullptr] {
+                         refuse = refusals.empty() ? nullptr : refusing(refusals)] {
             const int fd = open("/", O_PATH | O_CLOEXEC);
             for (int each : o_path) {
                 dup2(fd, each);
@@ -209,10 +228,11 @@ TEST_P(OnEveryMachine, UnusableStandardDescriptorsAreOpenedOnDevNullAndTheRestDu
         const End end = run(start);
         ASSERT_EQ(end.exit_status, 0) << setup << ": " << end.standard_error;
         const Report report = installation.report();
-        EXPECT_EQ(descriptor_numbers(report), (std::vector<int>{0, 1, 2})) << setup;
+        EXPECT_EQ(descriptor_numbers(report), row.open) << setup;
         for (int fd = 0; fd <= 2; ++fd) {
-            const bool repaired = std::count(row.closed.begin(), row.closed.end(), fd) > 0 ||
-                                  std::count(row.o_path.begin(), row.o_path.end(), fd) > 0;
+            const bool repaired = (std::count(row.closed.begin(), row.closed.end(), fd) > 0 ||
+                                   std::count(row.o_path.begin(), row.o_path.end(), fd) > 0) &&
+                                  std::count(row.open.begin(), row.open.end(), fd) > 0;
             EXPECT_EQ(on_dev_null_read_write(report, fd), repaired)
                 << setup << ": descriptor " << fd << " on "
                 << (report.descriptors.contains(fd) ? report.descriptors.at(fd).target : "none");

@@ -270,8 +270,9 @@ TEST(InternalFailure, ShowsWhereItFailedAndHowToGetAStackTraceInOneWrite) {
 }
 
 TEST(InternalFailure, PrintsAStackTraceOnlyWhenAskedTo) {
-    // Set to anything but "0" asks for one, the empty text included; the closing line, which
-    // tells how to ask, comes only when none was asked for, and the trace follows the message.
+    // Set to anything but "0" asks for one, the empty text included, and so does a text that
+    // only begins with "0"; the closing line, which tells how to ask, comes only when none was
+    // asked for, and the trace follows the message.
     const struct {
         std::vector<std::string> environment;
         bool wanted;
@@ -281,6 +282,9 @@ TEST(InternalFailure, PrintsAStackTraceOnlyWhenAskedTo) {
         {{"VORN_CLI_BACKTRACE=1"}, true},
         {{"VORN_CLI_BACKTRACE=full"}, true},
         {{"VORN_CLI_BACKTRACE="}, true},
+        {{"VORN_CLI_BACKTRACE=00"}, true},
+        {{"VORN_CLI_BACKTRACE=01"}, true},
+        {{"VORN_CLI_BACKTRACE=0x"}, true},
     };
     for (const auto& row : cases) {
         const std::string setting = ::testing::PrintToString(row.environment);

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <set>
+#include <sstream>
 
 #include "harness.hpp"
 #include "packages.hpp"
@@ -45,9 +46,9 @@ TEST(Install, PutsTheLauncherAndItsManualPageUnderThePrefixAndNothingElse) {
     ASSERT_EQ(stat((prefix / "bin/vorn-cli").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0755u);
     // The page is the repository's, compressed.
-    EXPECT_EQ(
-        output_of("gzip -dc " + shell_word((prefix / "share/man/man1/vorn-cli.1.gz").string())),
-        read_file(fs::path(SOURCE_DIRECTORY) / "docs/vorn-cli.1"));
+    EXPECT_EQ(output_of(shell_word(GZIP_PATH) + " -dc " +
+                        shell_word((prefix / "share/man/man1/vorn-cli.1.gz").string())),
+              read_file(fs::path(SOURCE_DIRECTORY) / "docs/vorn-cli.1"));
 }
 
 TEST(Install, AnInstalledLauncherStartedByNameThroughALinkOnPathRunsTheVornBesideIt) {
@@ -74,17 +75,29 @@ TEST(Install, AnInstalledLauncherStartedByNameThroughALinkOnPathRunsTheVornBesid
               (std::vector<std::string>{(prefix / "bin/vorn").string(), "--version"}));
 }
 
+// man-db's man lists every page it finds for a name with --all --where, in the order of its
+// search path.
+bool man_lists_every_page_it_finds() {
+    const std::string help = output_of(shell_word(MAN_PATH) + " --help 2>&1");
+    return help.find("--all") != std::string::npos && help.find("--where") != std::string::npos;
+}
+
 // The README installs under /opt/vorn with links under /usr/local; here the scratch directory
-// stands for both. man finds pages in ../share/man beside each directory on PATH.
+// stands for both. man finds pages in ../share/man beside each directory on PATH. A vorn-cli
+// page installed on the machine, by the package, is found too, wherever man's search path puts
+// it: only the pages found below the scratch directory count.
 TEST(Install, ManFindsThePageThroughTheLinkBesideTheOneOnPath) {
     SKIP_WITHOUT(MAN);
+    if (!man_lists_every_page_it_finds()) {
+        GTEST_SKIP() << MAN_PATH << " offers no --all and --where (man-db's man does: on Debian "
+                     << "and Ubuntu: apt-get install man-db)";
+    }
     const struct {
         const char* description;
         bool page_linked;
-        int status;  // man -w: 0 found, 16 no manual entry
     } cases[] = {
-        {"the launcher and its page linked", true, 0},
-        {"the launcher linked alone", false, 16},
+        {"the launcher and its page linked", true},
+        {"the launcher linked alone", false},
     };
     for (const auto& row : cases) {
         Installation scratch;
@@ -100,13 +113,24 @@ TEST(Install, ManFindsThePageThroughTheLinkBesideTheOneOnPath) {
         }
         Start start;
         start.program = MAN_PATH;
-        start.arguments = {"man", "-w", "vorn-cli"};
+        start.arguments = {"man", "--all", "--where", "vorn-cli"};
         start.environment = {"PATH=" + (local / "bin").string() + ":/usr/bin:/bin"};
         const End end = run(start);
-        EXPECT_EQ(end.exit_status, row.status) << row.description << ": " << end.standard_error;
-        EXPECT_EQ(end.standard_output,
-                  row.page_linked ? (prefix / "share/man/man1/vorn-cli.1.gz").string() + "\n" : "")
-            << row.description;
+        std::vector<std::string> ours;
+        for (const std::string& page : lines_of(end.standard_output)) {
+            if (page.starts_with(scratch.directory().string() + "/")) {
+                ours.push_back(page);
+            }
+        }
+        // 16: no manual entry anywhere.
+        EXPECT_EQ(end.exit_status, end.standard_output.empty() ? 16 : 0)
+            << row.description << ": " << end.standard_error;
+        EXPECT_EQ(ours, row.page_linked ? std::vector<std::string>{(prefix / "share/man/man1/"
+                                                                             "vorn-cli.1.gz")
+                                                                       .string()}
+                                        : std::vector<std::string>{})
+            << row.description << "\n"
+            << end.standard_output;
     }
 }
 
@@ -126,32 +150,148 @@ TEST(Install, FromTheArchiveGivesTheSameTwoFilesAndTheLicence) {
               read_file(fs::path(SOURCE_DIRECTORY) / "LICENSE"));
 }
 
-// The README's uninstall recipe: the two installed files and the two links, nothing else, then
-// the prefix's directories.
+// The README's blocks of commands, each a run of indented lines, a line ending in a backslash
+// joined to the next.
+std::vector<std::vector<std::string>> readme_blocks() {
+    std::vector<std::vector<std::string>> blocks;
+    bool in_block = false;
+    std::string command;
+    for (const std::string& line : lines_of(read_file(fs::path(SOURCE_DIRECTORY) / "README.md"))) {
+        if (!line.starts_with("    ")) {
+            in_block = false;
+            continue;
+        }
+        if (!in_block) {
+            blocks.emplace_back();
+            in_block = true;
+        }
+        command += line.substr(line.find_first_not_of(' '));
+        if (command.ends_with("\\")) {
+            command.pop_back();
+            continue;
+        }
+        blocks.back().push_back(command);
+        command.clear();
+    }
+    return blocks;
+}
+
+// The README's block whose first command starts with `first`, that holds `text` and, unless it
+// is empty, not `other`.
+std::vector<std::string> readme_block(const std::string& first, const std::string& text,
+                                      const std::string& other = "") {
+    for (const auto& block : readme_blocks()) {
+        std::string all;
+        for (const std::string& command : block) {
+            all += command + "\n";
+        }
+        if (block.front().starts_with(first) && all.find(text) != std::string::npos &&
+            (other.empty() || all.find(other) == std::string::npos)) {
+            return block;
+        }
+    }
+    ADD_FAILURE() << "README.md has no block of commands that starts with " << first
+                  << " and holds " << text << (other.empty() ? "" : " without ") << other;
+    return {};
+}
+
+std::vector<std::string> words_of(const std::string& command) {
+    std::vector<std::string> words;
+    std::istringstream in(command);
+    for (std::string word; in >> word;) {
+        words.push_back(word);
+    }
+    return words;
+}
+
+// A README command run on this build below `root`: /opt/vorn and /usr/local lie there, cmake
+// installs this build tree, and the archive is the one given. The workflows that make the build
+// tree and the archive have run already.
+std::string below(const fs::path& root, const std::string& command, const fs::path& archive) {
+    if (command.starts_with("cmake --workflow")) {
+        return "";
+    }
+    std::string shell;
+    for (const std::string& word : words_of(command)) {
+        std::string meant = word;
+        if (word == "cmake") {
+            meant = shell_word(CMAKE_COMMAND_PATH);
+        } else if (word == "build/release") {
+            meant = shell_word(BUILD_DIRECTORY);
+        } else if (word.starts_with("build/release/packages/")) {
+            meant = shell_word(archive.string());
+        } else if (word.starts_with("/opt/vorn") || word.starts_with("/usr/local")) {
+            meant = shell_word(root.string() + word);
+        }
+        shell += (shell.empty() ? "" : " ") + meant;
+    }
+    return shell + "\n";
+}
+
+// Every file and directory below `root`, by its path from there.
+std::set<std::string> entries_below(const fs::path& root) {
+    std::set<std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        entries.insert(fs::relative(entry.path(), root).string());
+    }
+    return entries;
+}
+
+// The README's install and uninstall commands, as written, below a scratch root that has what
+// a Debian system has there: /opt, /usr/local/bin and /usr/local/share/man. The install puts the
+// command on PATH and its page where man looks; the uninstall succeeds and leaves nothing of
+// the install behind, but a vorn put beside the launcher and the directories that hold it.
 TEST(Install, TheUninstallRecipeLeavesNoFileBehind) {
-    Installation scratch;
-    const fs::path prefix = scratch.directory() / "opt/vorn";
-    const fs::path local = scratch.directory() / "usr/local";
-    install_into(prefix);
-    fs::create_directories(local / "bin");
-    fs::create_directories(local / "share/man/man1");
-    fs::create_symlink(prefix / "bin/vorn-cli", local / "bin/vorn-cli");
-    fs::create_symlink(prefix / "share/man/man1/vorn-cli.1.gz",
-                       local / "share/man/man1/vorn-cli.1.gz");
-    std::string recipe = "rm";
-    for (const fs::path& path : {prefix / "bin/vorn-cli", prefix / "share/man/man1/vorn-cli.1.gz",
-                                 local / "bin/vorn-cli", local / "share/man/man1/vorn-cli.1.gz"}) {
-        recipe += " " + shell_word(path.string());
+    SKIP_WITHOUT(TAR);
+    const std::vector<std::string> from_source =
+        readme_block("cmake --workflow --preset release", "cmake --install");
+    const std::vector<std::string> from_archive =
+        readme_block("cmake --workflow --preset package", "tar -xzf");
+    const std::vector<std::string> uninstall_source =
+        readme_block("rm ", "vorn-cli.1.gz", "LICENSE");
+    const std::vector<std::string> uninstall_archive = readme_block("rm ", "LICENSE");
+    const struct {
+        const char* description;
+        const std::vector<std::string>& install;
+        const std::vector<std::string>& uninstall;
+        bool vorn_beside;
+    } cases[] = {
+        {"from source", from_source, uninstall_source, false},
+        {"from source, with vorn", from_source, uninstall_source, true},
+        {"from the archive", from_archive, uninstall_archive, false},
+        {"from the archive, with vorn", from_archive, uninstall_archive, true},
+    };
+    const std::set<std::string> system = {
+        "opt", "usr", "usr/local", "usr/local/bin", "usr/local/share", "usr/local/share/man"};
+    for (const auto& row : cases) {
+        Installation scratch;
+        const Packages packages = make_packages(BUILD_DIRECTORY, scratch.directory() / "packages");
+        const fs::path root = scratch.directory() / "root";
+        fs::create_directories(root / "opt");
+        fs::create_directories(root / "usr/local/bin");
+        fs::create_directories(root / "usr/local/share/man");
+        std::string install = "set -e\n";
+        for (const std::string& command : row.install) {
+            install += below(root, command, packages.archive);
+        }
+        output_of("{\n" + install + "} 2>&1");
+        EXPECT_EQ(fs::canonical(root / "usr/local/bin/vorn-cli"), root / "opt/vorn/bin/vorn-cli")
+            << row.description;
+        EXPECT_EQ(fs::canonical(root / "usr/local/share/man/man1/vorn-cli.1.gz"),
+                  root / "opt/vorn/share/man/man1/vorn-cli.1.gz")
+            << row.description;
+        std::set<std::string> left = system;
+        if (row.vorn_beside) {
+            fs::copy_file(PROBE_PATH, root / "opt/vorn/bin/vorn");
+            left.insert({"opt/vorn", "opt/vorn/bin", "opt/vorn/bin/vorn"});
+        }
+        std::string uninstall = "set -e\n";
+        for (const std::string& command : row.uninstall) {
+            uninstall += below(root, command, packages.archive);
+        }
+        output_of("{\n" + uninstall + "} 2>&1");
+        EXPECT_EQ(entries_below(root), left) << row.description;
     }
-    // Then the directories the install made in the prefix, each only if empty; those under
-    // /usr/local are the system's and stay.
-    recipe += " && rmdir";
-    for (const char* directory : {"share/man/man1", "share/man", "share", "bin", ""}) {
-        recipe += " " + shell_word((prefix / directory).string());
-    }
-    output_of(recipe);
-    EXPECT_FALSE(fs::exists(prefix));
-    EXPECT_EQ(files_below(local), std::set<std::string>{});
 }
 
 }  // namespace

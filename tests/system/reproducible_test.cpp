@@ -14,12 +14,16 @@ namespace vorn::testing {
 namespace {
 namespace fs = std::filesystem;
 
-// The sources as a checkout has them: what git tracks or would add, or without git everything
-// but the build trees.
+// A checkout's sources are what git tracks or would add; those of a tree without .git, such as
+// an unpacked source tarball, are every file but the build trees.
+bool sources_are_a_checkout() {
+    return fs::exists(fs::path(SOURCE_DIRECTORY) / ".git");
+}
+
 std::vector<fs::path> source_files() {
     const fs::path source = SOURCE_DIRECTORY;
     std::vector<fs::path> files;
-    if (std::string(GIT_PATH).empty() || !fs::exists(source / ".git")) {
+    if (!sources_are_a_checkout()) {
         for (auto entry = fs::recursive_directory_iterator(source);
              entry != fs::recursive_directory_iterator(); ++entry) {
             const std::string name = entry->path().filename().string();
@@ -72,6 +76,9 @@ TEST(Reproducible, TwoCheckoutsInDifferentDirectoriesMakeTheSameBytes) {
                         "the static build's suite builds them, the sanitized one does not again";
     }
     SKIP_WITHOUT(TAR);
+    if (sources_are_a_checkout()) {
+        SKIP_WITHOUT(GIT);
+    }
     Installation scratch;
     const auto first = built_in(scratch.directory() / "first");
     const auto second = built_in(scratch.directory() / "second checkout");

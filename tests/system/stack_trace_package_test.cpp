@@ -24,10 +24,15 @@ std::vector<Frame> launcher_frames(const std::string& diagnostic) {
     return frames;
 }
 
-// "launcher/launch.cpp:60", with "./" before it or " (discriminator 2)" after it.
+// "launcher/launch.cpp:60", with " (discriminator 2)" after it, and before it "./" when the
+// build maps its directory to the current one, or the checkout's own path when it maps nothing,
+// as a plain configure does.
 bool names_a_line_of_ours(std::string place) {
+    const std::string checkout = std::string(SOURCE_DIRECTORY) + "/";
     if (place.starts_with("./")) {
         place.erase(0, 2);
+    } else if (place.starts_with(checkout)) {
+        place.erase(0, checkout.size());
     }
     const std::size_t colon = place.find(".cpp:");
     return place.starts_with("launcher/") && colon != std::string::npos &&

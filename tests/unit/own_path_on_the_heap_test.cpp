@@ -1,0 +1,139 @@
+// The whole launch from main, with a kernel of the test's own under the launch road: its own path
+// is whatever the test makes it, of any length, and the exec ends the run with a verdict on the
+// target path it was given. Every other call goes to the real kernel. A kernel with 64 KiB pages
+// hands out own paths of up to 64 KiB, longer than any this machine's may; they are read on the
+// heap, a room for each size, and the sanitizer build sees every byte written beyond one.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "system_calls.hpp"
+#include "target_location.hpp"
+
+// The launcher's main, compiled into this test program under this name.
+int launcher_main(int argc, char** argv);
+
+namespace vorn {
+namespace {
+
+// What the link "/proc/self/exe" reads, and the target path the exec must be given.
+std::string own_path;
+std::string expected_target;
+
+long result_of(long result) {
+    return result < 0 ? -errno : result;
+}
+
+// The verdict, as the process's end: a death test reads it.
+constexpr int TARGET_AS_EXPECTED = 0;
+constexpr int ANOTHER_TARGET = 1;
+
+[[noreturn]] void end_with(int status, const std::string& message) {
+    (void)!write(2, message.data(), message.size());
+    _exit(status);
+}
+
+}  // namespace
+
+namespace sys {
+
+long poll_three(pollfd (&entries)[3]) {
+    return result_of(poll(entries, 3, 0));
+}
+
+long set_disposition(int signal, void (*disposition)(int)) {
+    struct sigaction action {};
+    action.sa_handler = disposition;
+    return result_of(sigaction(signal, &action, nullptr));
+}
+
+// The reader of the test's own: as the kernel reads a link, the first `size` bytes of its text
+// and their count.
+long read_link(const char* path, char* buffer, std::size_t size) {
+    if (std::string_view(path) != LINK_PATH) {
+        return -ENOENT;
+    }
+    const std::size_t count = std::min(size, own_path.size());
+    std::memcpy(buffer, own_path.data(), count);
+    return static_cast<long>(count);
+}
+
+long open_read_write(const char* path) {
+    return result_of(open(path, O_RDWR));
+}
+
+long duplicate(int fd) {
+    return result_of(dup(fd));
+}
+
+long duplicate_onto(int fd, int onto) {
+    return result_of(dup2(fd, onto));
+}
+
+long close_descriptor(int fd) {
+    return result_of(close(fd));
+}
+
+long status_flags(int fd) {
+    return result_of(fcntl(fd, F_GETFL));
+}
+
+long execute(const char* path, char* const* arguments, char* const*) {
+    const std::string target = path;
+    if (target != expected_target || arguments[0] != path) {
+        const auto differs = std::mismatch(target.begin(), target.end(), expected_target.begin(),
+                                           expected_target.end());
+        end_with(ANOTHER_TARGET, "a target path of " + std::to_string(target.size()) +
+                                     " bytes, first different from the expected " +
+                                     std::to_string(expected_target.size()) + " at byte " +
+                                     std::to_string(differs.first - target.begin()) +
+                                     (arguments[0] != path ? ", not in slot 0" : "") + "\n");
+    }
+    end_with(TARGET_AS_EXPECTED, "");
+}
+
+}  // namespace sys
+
+namespace {
+
+// An own path of `size` bytes, "/", a directory of varied bytes, and "/vorn-cli", so that a byte
+// out of place shows.
+std::string own_path_of_size(std::size_t size) {
+    const std::string name = "/vorn-cli";
+    std::string path = "/";
+    for (std::size_t i = 0; path.size() + name.size() < size; ++i) {
+        path += static_cast<char>('a' + i % 26);
+    }
+    return path + name;
+}
+
+void launch_as_vorn_cli() {
+    char name[] = "vorn-cli";
+    char* arguments[] = {name, nullptr};
+    launcher_main(1, arguments);
+}
+
+TEST(OwnPathRead, AnOwnPathOfAnySizeBecomesTheTargetPathByteForByte) {
+    // The longest the road's own buffer holds, then the first that the heap does, then each
+    // side of the first heap room's end and texts that need two and three rooms more, up to the
+    // longest a kernel with 64 KiB pages hands out.
+    const std::size_t sizes[] = {4095, 4096, 8191, 8192, 8193, 8300, 16385, 40000, 65535};
+    for (const std::size_t size : sizes) {
+        own_path = own_path_of_size(size);
+        ASSERT_EQ(own_path.size(), size);
+        expected_target = own_path.substr(0, size - std::string_view("vorn-cli").size()) + "vorn";
+        EXPECT_EXIT(launch_as_vorn_cli(), ::testing::ExitedWithCode(TARGET_AS_EXPECTED), "")
+            << "an own path of " << size << " bytes";
+    }
+}
+
+}  // namespace
+}  // namespace vorn
