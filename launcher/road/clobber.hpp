@@ -23,6 +23,8 @@
 #include "arch/clobber_riscv64.hpp"
 #elif defined(__s390x__)
 #include "arch/clobber_s390x.hpp"
+#elif defined(__loongarch__) && __loongarch_grlen == 64
+#include "arch/clobber_loongarch64.hpp"
 #else
 #error "no register clobber for this architecture"
 #endif
