@@ -1,5 +1,6 @@
 # cmake -DCOMPILER="c++;--target=..." -DPIE=ON|OFF -DNM=nm -DOBJDUMP=objdump -DOBJECTS="a.o;b.o"
-#       -DENTRY=name -DALLOWED="name;..." -DOUTPUT=file -P CheckFreestanding.cmake
+#       -DENTRY=name -DALLOWED="name;..." -DOUTPUT=file -DFACTS=freestanding.cmake
+#       -P CheckFreestanding.cmake
 # Fails when the objects need what only a started C library can serve. The linker answers most
 # of it: the objects are linked alone, with no C library, no start files and no runtime, from
 # ENTRY, with ALLOWED (the C library's entry point, which they hand over to) the only outside
@@ -7,7 +8,9 @@
 # links but cannot run before the C library starts is read from the linked file: thread-local
 # storage and initializers run at start-up, any access through the thread pointer, which is not
 # set yet, and in a static PIE (PIE=ON) any dynamic relocation, which the C library applies only
-# when it starts.
+# when it starts. How the thread pointer is reached is the architecture's own, in FACTS (its
+# road's freestanding.cmake), with the file format that objdump names for it: a road linked for
+# another machine, or a machine without facts, fails the check instead of passing unread.
 cmake_minimum_required(VERSION 3.25)
 
 # The message is the arguments run together: a list's separators in the first one stay.
@@ -120,28 +123,19 @@ function(check_linked)
 
   # The thread pointer is not set before the C library starts: any access through it (a
   # thread-local variable, the stack protector's canary) reads from address zero. Each
-  # architecture reaches it its own way, as objdump spells the instruction's operands.
+  # architecture reaches it its own way, which its facts spell as objdump does.
   lines_of(disassembly ${OBJDUMP} -C -d --no-show-raw-insn ${OUTPUT})
-  set(thread_pointer "%fs:|%gs:")                            # x86_64, i386
-  if(disassembly MATCHES "file format elf64-littleaarch64")
-    set(thread_pointer "tpidr(ro)?_el0")
-  elseif(disassembly MATCHES "file format elf32-(little|big)arm")
-    set(thread_pointer "cr13, cr0, \\{[23]\\}")                # TPIDRURW, TPIDRURO
-  elseif(disassembly MATCHES "file format elf64-(trad)?(little|big)mips")
-    set(thread_pointer "^rdhwr\t[^,]+,\\$29")
-  elseif(disassembly MATCHES "file format elf64-powerpc")
-    set(thread_pointer "[\t,(]r13([,)]|$)")
-  elseif(disassembly MATCHES "file format elf64-littleriscv")
-    set(thread_pointer "[\t,(]tp([,)]|$)")
-  elseif(disassembly MATCHES "file format elf64-s390")
-    set(thread_pointer "%a[01]([, ]|$)")
+  if(NOT disassembly MATCHES "file format ${road_object_format}")
+    string(REGEX MATCH "file format [^;]*" format "${disassembly}")
+    refuse("the linked road's ${format} is not ${road_object_format}, the format of ${FACTS}: "
+           "the compiler builds for another machine than the architecture's row names")
   endif()
   set(function "")
   foreach(line IN LISTS disassembly)
     if(line MATCHES "^[0-9a-fA-F]+ <(.+)>:$")
       set(function "${CMAKE_MATCH_1}")
     elseif(line MATCHES "^ *[0-9a-fA-F]+:\t([^<]*)")
-      if(CMAKE_MATCH_1 MATCHES "${thread_pointer}")
+      if(CMAKE_MATCH_1 MATCHES "${road_thread_pointer}")
         fail("an access through the thread pointer in ${function} (thread-local storage or the "
              "stack protector's canary): ${line}")
       endif()
@@ -174,6 +168,16 @@ function(check_linked)
     endif()
   endif()
 endfunction()
+
+# The architecture's facts, without which nothing of the linked file could be read.
+if(NOT FACTS OR NOT EXISTS "${FACTS}")
+  refuse("no facts of the architecture, FACTS is \"${FACTS}\": its road's freestanding.cmake "
+         "names the file format and the thread pointer's spelling")
+endif()
+include("${FACTS}")
+if(NOT road_object_format OR NOT road_thread_pointer)
+  refuse("${FACTS} names no road_object_format or no road_thread_pointer")
+endif()
 
 refuse_intermediate_code()
 link_alone()

@@ -6,15 +6,15 @@
 # starts early, its system calls made on the architecture's own trap (launcher/road/trap.hpp);
 # where it starts through the C library (the plain start, the sanitizer and coverage builds, a
 # dynamic launcher, an architecture whose row has no early start), through the C library's
-# wrappers, which lie outside `launcher/road`, so that the sanitizers and the coverage counters
-# see them as any other code. The configure-time probe, a project of its own that builds the
+# wrappers (launcher/road/system_calls_c_library.cpp), so that the sanitizers and the coverage
+# counters see them as any other code. The configure-time probe, a project of its own that builds the
 # early start to see whether it can, knows only the architecture's row.
 function(vorn_road_sources source_dir result)
   set(road ${source_dir}/launcher/road)
   if(VORN_CLI_EARLY_START OR (NOT DEFINED VORN_CLI_EARLY_START AND VORN_CLI_BUILD_EARLY_START))
     set(system_calls ${road}/system_calls.cpp)
   else()
-    set(system_calls ${source_dir}/launcher/system_calls_c_library.cpp)
+    set(system_calls ${road}/system_calls_c_library.cpp)
   endif()
   set(${result} ${road}/launch_road.cpp ${road}/process_state.cpp ${road}/target_location.cpp
       ${system_calls} PARENT_SCOPE)
@@ -43,10 +43,23 @@ set(VORN_ROAD_OPTIONS -ffreestanding -fno-stack-protector -fno-exceptions -fno-r
     $<$<BOOL:${VORN_CLI_PIE}>:-fPIE>
     $<$<BOOL:${VORN_CLI_CLOBBER_REGISTERS}>:-DVORN_CLI_CLOBBER_REGISTERS>)
 
+# The architecture's own road, the directory under launcher/road/arch that its row names
+# (VORN_CLI_BUILD_ROAD): its trap and entry stub, which road/trap.hpp and road/entry.hpp include
+# by these names, relative to themselves, and the facts that the freestanding check reads.
+set(VORN_ROAD_ARCHITECTURE_DIR "")
+if(VORN_CLI_BUILD_EARLY_START AND VORN_CLI_BUILD_ROAD)
+  cmake_path(SET VORN_ROAD_ARCHITECTURE_DIR NORMALIZE
+             ${CMAKE_CURRENT_LIST_DIR}/../launcher/road/arch/${VORN_CLI_BUILD_ROAD})
+  list(APPEND VORN_ROAD_OPTIONS "-DVORN_ROAD_TRAP=\"arch/${VORN_CLI_BUILD_ROAD}/trap.hpp\""
+       "-DVORN_ROAD_ENTRY=\"arch/${VORN_CLI_BUILD_ROAD}/entry.hpp\""
+       "-DVORN_ROAD_CLOBBER=\"arch/${VORN_CLI_BUILD_ROAD}/clobber.hpp\"")
+endif()
+
 # The command that fails when the road's objects need anything the C library would have to
 # provide, linking them on their own into `linked` as the launcher is linked (a static PIE
 # where VORN_CLI_PIE is on). The outside names they may use are the C library's entry point,
-# which they hand over to: `__start` on MIPS, `_start` elsewhere.
+# which they hand over to: `__start` on MIPS, `_start` elsewhere. What the check reads in the
+# linked file is the architecture's own (launcher/road/arch/ROAD/freestanding.cmake).
 # The compiler links them for the target that CMake compiles for: with the target, system root
 # and external toolchain that a toolchain file gives clang, which CMake adds to its own command
 # lines.
@@ -62,5 +75,6 @@ function(vorn_freestanding_check_command objects linked script result)
   set(${result} ${CMAKE_COMMAND} "-DCOMPILER=${compiler}" -DPIE=$<BOOL:${VORN_CLI_PIE}>
       -DNM=${CMAKE_NM} -DOBJDUMP=${CMAKE_OBJDUMP} -DENTRY=vorn_entry
       "-DALLOWED=_start$<SEMICOLON>__start" -DOUTPUT=${linked} "-DOBJECTS=${objects}"
+      -DFACTS=${VORN_ROAD_ARCHITECTURE_DIR}/freestanding.cmake
       -P ${script} PARENT_SCOPE)
 endfunction()

@@ -1,4 +1,4 @@
-// Text: numbers in decimal, rendered without the C library's formatting.
+// The launcher's texts render numbers in decimal with this, without the C library's formatting.
 #pragma once
 
 #include <concepts>
@@ -8,7 +8,8 @@
 
 namespace vorn {
 
-// A number in decimal: a minus sign before a negative one, nothing else around the digits.
+// Decimal renders a number with a minus sign before a negative one and nothing else around the
+// digits.
 class Decimal {
   public:
     template <std::integral Number>

@@ -1,4 +1,4 @@
-// Error values: how a failed step tells the main sequence what went wrong.
+// Error values tell the main sequence what went wrong in a failed step.
 #pragma once
 
 #include <cstdint>
@@ -8,23 +8,23 @@
 
 namespace vorn {
 
-// An operating-system error number, exactly as errno held it.
+// OsError holds an operating-system error number exactly as errno held it.
 struct OsError {
     std::int32_t number;
     friend bool operator==(const OsError&, const OsError&) = default;
 };
 
-// A fixed message, for a failure that has no error number of its own.
+// SimpleError holds a fixed message, for a failure that has no error number of its own.
 struct SimpleError {
     std::string_view message;
-    // Runs only with a SimpleError on both sides; the one comparison of failures, EBADF's in
-    // write_stderr, has an OsError on one.
+    // The variant's comparison needs it, but the launcher's one comparison of failures, EBADF's
+    // in write_stderr, always has an OsError on one side, so this never runs.
     friend bool operator==(const SimpleError&, const SimpleError&) = default;  // GCOVR_EXCL_LINE
 };
 
 using Error = std::variant<OsError, SimpleError>;
 
-// What a step that produces nothing returns: nothing on success, else the error to report.
+// A step that produces nothing returns a Failure: nothing on success, else the error to report.
 using Failure = std::optional<Error>;
 
 }  // namespace vorn

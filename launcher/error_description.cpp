@@ -19,8 +19,8 @@ ErrorDescription::ErrorDescription(std::int32_t number) {
     char buffer[ERROR_DESCRIPTION_CAPACITY] = {};
     // A positive result is accepted: glibc then either wrote its generic "Unknown error N" or
     // cut the text to fit, and the buffer holds what it left either way.
-    // glibc reports its own failures here as positive numbers: the guard is for another C
-    // library, and no test on glibc reaches it.
+    // glibc reports its own failures here as positive numbers: only another C library returns a
+    // negative one.
     if (__xpg_strerror_r(number, buffer, sizeof buffer) < 0) {  // GCOVR_EXCL_BR_LINE
         return;                                                 // GCOVR_EXCL_LINE
     }

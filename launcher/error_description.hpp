@@ -1,4 +1,4 @@
-// Text: the C library's description of an error number.
+// The failure line shows the C library's description of an error number, which this gives.
 #pragma once
 
 #include <cstddef>
@@ -9,11 +9,12 @@ namespace vorn {
 
 inline constexpr std::size_t ERROR_DESCRIPTION_CAPACITY = 128;
 
-// The bytes of a description buffer before its first zero byte: at most capacity - 1 of them.
+// Returns the bytes of a description buffer before its first zero byte: at most capacity - 1 of
+// them.
 std::string_view description_bytes(const char (&buffer)[ERROR_DESCRIPTION_CAPACITY]);
 
-// The XSI strerror_r's text for an error number, as well-formed UTF-8; unavailable when the C
-// library cannot describe the number at all.
+// ErrorDescription holds the XSI strerror_r's text for an error number, as well-formed UTF-8; it
+// is unavailable when the C library cannot describe the number at all.
 class ErrorDescription {
   public:
     explicit ErrorDescription(std::int32_t number);

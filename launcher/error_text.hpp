@@ -1,4 +1,4 @@
-// Text: what the launcher says about an error value.
+// error_text says what the launcher writes about an error value.
 #pragma once
 
 #include <string_view>
@@ -6,15 +6,14 @@
 #include "decimal.hpp"
 #include "error.hpp"
 #include "error_description.hpp"
+#include "road/failure_texts.hpp"
 
 namespace vorn {
 
-inline constexpr std::string_view STRERROR_FAILURE = "strerror_r failure";
-
 // Hands the text of `error` to `output` piece by piece: a fixed message as it is, an error
-// number as its description and " (os error N)". Stops at the first piece `output` refuses and
-// passes that failure up; an error number the C library cannot describe is the failure
-// STRERROR_FAILURE, before any piece.
+// number as its description, OS_ERROR_START, the number and OS_ERROR_END. Stops at the first piece
+// `output` refuses and passes that failure up; an error number the C library cannot describe is the
+// failure STRERROR_FAILURE, before any piece.
 template <class Output>
 Failure error_text(const Error& error, Output&& output) {
     if (const auto* simple = std::get_if<SimpleError>(&error)) {
@@ -27,10 +26,10 @@ Failure error_text(const Error& error, Output&& output) {
         return SimpleError{STRERROR_FAILURE};  // GCOVR_EXCL_LINE
     }
     const Decimal decimal(number);
-    for (std::string_view piece : {description.view(), std::string_view(" (os error "),
-                                   decimal.view(), std::string_view(")")}) {
-        // The unit tests refuse one chosen piece; a Line, the one output of the launcher,
-        // refuses none.
+    for (std::string_view piece : {description.view(), std::string_view(OS_ERROR_START),
+                                   decimal.view(), std::string_view(OS_ERROR_END)}) {
+        // A Line, the launcher's one output, takes every piece; an output that refuses one ends
+        // the text there.
         if (Failure failure = output(piece)) {  // GCOVR_EXCL_BR_LINE
             return failure;
         }

@@ -1,5 +1,5 @@
-// The statuses the launcher ends with by itself. After a successful launch the status is the
-// target's own, so these have to stay recognisable next to whatever the target returns.
+// These are the statuses the launcher ends with by itself. After a successful launch the status is
+// the target's own, so these have to stay recognisable next to whatever the target returns.
 #pragma once
 
 namespace vorn {

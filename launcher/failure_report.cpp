@@ -2,22 +2,20 @@
 
 #include <cstdlib>
 
-#include "coverage.hpp"
 #include "decimal.hpp"
 #include "error_text.hpp"
 #include "exit_status.hpp"
+#include "road/coverage.hpp"
+#include "road/failure_texts.hpp"
+#include "road/target_name.hpp"
 #include "stack_trace.hpp"
 #include "standard_error.hpp"
-#include "target_name.hpp"
 
 namespace vorn {
 namespace {
 
-constexpr std::string_view CLOSING_LINE =
-    "note: run with VORN_CLI_BACKTRACE=1 in the environment to print a stack trace\n";
-
-// For the diagnostics of last resort: there is nowhere left to report their own failure, so a
-// refused write ends them, stack trace and all. The closing line tells how to ask for a trace,
+// The diagnostics of last resort have nowhere left to report their own failure, so a refused
+// write ends them, stack trace and all. The closing line tells how to ask for a trace,
 // which is pointless when one was asked for and follows.
 void say_with_trace(Line& line) {
     const bool traced = stack_trace_requested();
@@ -35,31 +33,28 @@ void report_launch_failure(Error error) {
     Line line;
     line.add(FAILURE_LINE_START);
     line.add(TARGET_NAME);
-    line.add(": ");
+    line.add(REASON_SEPARATOR);
     // error_text into a Line fails only without a description, which glibc always has.
     if (error_text(error, line)) {        // GCOVR_EXCL_BR_LINE
         fail_internal(STRERROR_FAILURE);  // GCOVR_EXCL_LINE
     }
     line.add("\n");
     if (Failure failure = write_stderr(line.view())) {
-        fail_internal("failed printing to stderr: ", failure);
+        fail_internal(PRINTING_FAILED, failure);
     }
     flush_coverage_at_end();
     std::exit(EXIT_LAUNCH_FAILED);
 }
 
 void fail_internal(std::string_view message, Failure cause, SourcePlace where) {
-    // The leading line feed puts the diagnostic on a line of its own even after a failure line
-    // that stopped half way.
     Line line;
-    line.add("\nvorn-cli: internal failure in thread 'main' at ");
+    line.add(INTERNAL_FAILURE_START);
     line.add(where.file);
     line.add(":");
     line.add(Decimal(where.line).view());
     line.add("\n");
     line.add(message);
-    // Only the guard of a road that stopped where it cannot (launch.cpp) has no cause.
-    if (cause) {  // GCOVR_EXCL_BR_LINE
+    if (cause) {
         error_text(*cause, line);
     }
     line.add("\n");
@@ -70,13 +65,13 @@ void fail_internal(std::string_view message, Failure cause, SourcePlace where) {
 
 void report_out_of_memory(std::size_t size) {
     Line line;
-    line.add("memory allocation of ");
+    line.add(MEMORY_FAILURE_START);
     line.add(Decimal(size).view());
-    line.add(" bytes failed\n");
+    line.add(MEMORY_FAILURE_END);
     say_with_trace(line);
     flush_coverage_at_end();
-    // After the counters are written, and the abort ends the process before anything could
-    // count it; the unit tests reach the report before it.
+    // The abort ends the process before its own line could be counted; the counters were written
+    // just before it.
     std::abort();  // GCOVR_EXCL_LINE
 }
 

@@ -1,4 +1,4 @@
-// The reports, and how the launcher ends by itself: the failure line (status 126), an internal
+// The launcher ends by itself through these reports: the failure line (status 126), an internal
 // failure (status 101) and memory that cannot be had (SIGABRT). Each goes out in one write.
 #pragma once
 
@@ -18,8 +18,6 @@ struct SourcePlace {
         return {file, line};
     }
 };
-
-inline constexpr std::string_view FAILURE_LINE_START = "vorn-cli: failed to launch ";
 
 // Writes the failure line for `error` to standard error and exits with EXIT_LAUNCH_FAILED.
 [[noreturn]] void report_launch_failure(Error error);

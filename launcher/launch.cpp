@@ -1,5 +1,5 @@
-// The entry point and the end of the launch: run the launch road if the early start did not,
-// then report where it stopped, after the last attempts that need the C library.
+// main is the entry point and the end of the launch: it runs the launch road if the early start
+// did not, then reports where it stopped, after the last attempts that need the C library.
 #include <sys/auxv.h>
 
 #include <cerrno>
@@ -7,11 +7,12 @@
 #include <memory>
 #include <string_view>
 
-#include "coverage.hpp"
 #include "error.hpp"
 #include "failure_report.hpp"
-#include "launch_road.hpp"
 #include "own_path.hpp"
+#include "road/coverage.hpp"
+#include "road/failure_texts.hpp"
+#include "road/launch_road.hpp"
 #include "script_fallback.hpp"
 
 extern char** environ;
@@ -19,17 +20,14 @@ extern char** environ;
 namespace vorn {
 namespace {
 
-constexpr std::string_view SELF_TARGET_MESSAGE = "target is the launcher itself";
-constexpr std::string_view RELATIVE_OWN_PATH_MESSAGE = "/proc/self/exe gives no absolute path";
-
 [[noreturn]] void report_stop(const RoadRecord& record, char* target, Arguments arguments) {
     // The road never reports "not run" or "too long" here: main runs the road before, and
     // finish_launch reads the long path before.
     switch (record.stopped_at) {  // GCOVR_EXCL_BR_LINE
         case Stop::standard_descriptors:
             flush_coverage_at_end();
-            // After the counters are written: the abort ends the process before anything could
-            // count it. The tests reach the stop.
+            // The abort ends the process before its own line could be counted; the counters were
+            // written just before it.
             std::abort();  // GCOVR_EXCL_LINE
         case Stop::own_path:
             report_launch_failure(own_path_error(record.error));
@@ -46,16 +44,16 @@ constexpr std::string_view RELATIVE_OWN_PATH_MESSAGE = "/proc/self/exe gives no 
             [[fallthrough]];
         case Stop::hand_over:
             report_launch_failure(OsError{record.error});
-        // GCOVR_EXCL_START: the guard against a road that someday stops where it cannot
+        // GCOVR_EXCL_START: this guards against a road that someday stops where it cannot
         case Stop::not_run:
         case Stop::own_path_too_long:
             break;
     }
-    fail_internal("the launch road stopped where it cannot");
+    fail_internal(ROAD_STOPPED_WRONG);
     // GCOVR_EXCL_STOP
 }
 
-// The file name the kernel was given for this exec.
+// Returns the file name the kernel was given for this exec.
 const char* executed_as() {
     return reinterpret_cast<const char*>(getauxval(AT_EXECFN));
 }
@@ -64,13 +62,14 @@ const char* executed_as() {
 // where it stopped; never returns. Out of line: merged into finish_launch, the optimiser may make
 // the two reports one call, and a stack trace would name the wrong one.
 [[noreturn, gnu::noinline]] void launch_from_the_heap(RoadRecord& record, Arguments arguments) {
-    const char* const name = executed_as();
+    const Start start{arguments, environ, executed_as()};
     std::unique_ptr<char[]> own;
-    // Each size a room of its own, which holds that one read.
+    // Every read gets a new room of exactly its size: a text that fills it needs a room twice as
+    // large, and the old room's contents are of no use to the next read.
     while (record.stopped_at == Stop::own_path_too_long) {
-        const std::size_t size = record.next_link_size;
-        own.reset(new char[target_capacity(size)]);
-        read_own_path_and_launch(record, size, own.get(), size, arguments, environ, name);
+        const std::size_t capacity = record.next_link_size;
+        own.reset(new char[target_capacity(capacity)]);
+        read_own_path_and_launch(record, {own.get(), capacity}, start);
     }
     report_stop(record, own.get(), arguments);
 }
@@ -89,10 +88,10 @@ const char* executed_as() {
 int main(int argc, char** argv) {
     const vorn::Arguments arguments{argc, argv};
     vorn::RoadRecord& record = vorn::road_record;
-    // Without the early start, and after a secure one, the whole road runs from here.
-    // Run already only by the early start, which a coverage build has not.
+    // Without the early start, and after a secure one, the whole road runs from here. Only the
+    // early start runs it before main, and the coverage build has no early start.
     if (record.stopped_at == vorn::Stop::not_run) {  // GCOVR_EXCL_BR_LINE
-        vorn::run_road(record, arguments, environ, vorn::executed_as());
+        vorn::run_road(record, {arguments, environ, vorn::executed_as()});
     }
     vorn::finish_launch(record, arguments);
 }

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "road/failure_texts.hpp"
+
 namespace vorn {
 
 Error own_path_error(int number) {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "coverage.hpp"
+#include "road/coverage.hpp"
 
 namespace vorn {
 namespace {
@@ -21,8 +21,9 @@ constexpr std::string_view ELF_MAGIC =
     "\x7f"
     "ELF";
 
-// Byte by byte: string_view's starts_with goes through substr, whose range check names the C++
-// library's exception machinery, which a link with link-time optimisation then pulls in.
+// This compares byte by byte: string_view's starts_with goes through substr, whose range check
+// names the C++ library's exception machinery, which a link with link-time optimisation then pulls
+// in.
 bool starts_like_elf(std::string_view start) {
     const std::size_t count = start.size() < ELF_MAGIC.size() ? start.size() : ELF_MAGIC.size();
     return count > 0 && std::memcmp(start.data(), ELF_MAGIC.data(), count) == 0;

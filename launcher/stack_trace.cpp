@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "decimal.hpp"
+#include "road/failure_texts.hpp"
 #include "standard_error.hpp"
 
 namespace vorn {
@@ -17,7 +18,8 @@ namespace {
 
 constexpr int MAXIMUM_FRAMES = 64;
 
-// The loaded object that holds an address: where it starts, its file and its build-id note.
+// Origin describes the loaded object that holds an address: where it starts, its file and its
+// build-id note.
 struct Origin {
     std::uintptr_t address;
     const char* file = nullptr;
@@ -26,7 +28,7 @@ struct Origin {
     std::size_t build_id_size = 0;
 };
 
-// The GNU build-id among the object's notes, if the linker wrote one.
+// Finds the GNU build-id among the object's notes, if the linker wrote one.
 void find_build_id(const dl_phdr_info& object, Origin& origin) {
     // Every object in the launcher's process is linked with a GNU build-id note first: the
     // loop never runs out of segments, nor meets another note, another name or no build-id.
@@ -98,7 +100,8 @@ void add_file_name(Line& line, std::string_view file) {
     line.add(file);
 }
 
-// The main program has an empty name among the loaded objects: its file is the launcher's own.
+// The main program has an empty name among the loaded objects, and its file is the launcher's
+// own.
 struct OwnFile {
     char path[4096];
     std::size_t size = 0;
@@ -112,8 +115,8 @@ std::string_view file_of(const Origin& origin, const OwnFile& own) {
     if (*origin.file != '\0') {
         return origin.file;
     }
-    // A trace needs an internal failure after the own path was read.
-    return own.size > 0 ? std::string_view(own.path, own.size) : "vorn-cli";  // GCOVR_EXCL_BR_LINE
+    // Without /proc the own path cannot be read, and the frame names the launcher by its name.
+    return own.size > 0 ? std::string_view(own.path, own.size) : "vorn-cli";
 }
 
 struct Walk {
@@ -160,7 +163,7 @@ bool stack_trace_requested() {
 }
 
 void write_stack_trace() {
-    (void)write_stderr("stack trace:\n");
+    (void)write_stderr(TRACE_START);
     const OwnFile own;
     Walk walk{0, &own};
     _Unwind_Backtrace(write_frame, &walk);

@@ -1,4 +1,4 @@
-// Stack traces for the launcher's own failures, on request only.
+// The launcher prints stack traces of its own failures, on request only.
 #pragma once
 
 namespace vorn {

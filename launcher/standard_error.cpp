@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "road/failure_texts.hpp"
+
 namespace vorn {
 namespace {
 
@@ -14,7 +16,7 @@ Failure write_all(std::string_view bytes) {
         if (written > 0) {
             bytes.remove_prefix(static_cast<std::size_t>(written));
         } else if (written == 0) {
-            return SimpleError{"failed to write whole buffer"};
+            return SimpleError{INCOMPLETE_WRITE};
         } else if (errno != EINTR) {
             return OsError{errno};
         }
@@ -34,8 +36,9 @@ Failure write_stderr(std::string_view bytes) {
 
 void Line::add(std::string_view bytes) {
     const std::size_t room = CAPACITY - size_;
-    // Every message fits; add_file_name keeps a long file name to the room there is.
-    const std::size_t count = bytes.size() < room ? bytes.size() : room;  // GCOVR_EXCL_BR_LINE
+    // Every message the launcher writes fits, and add_file_name keeps a long file name to the
+    // room there is; anything else is cut rather than written past the end.
+    const std::size_t count = bytes.size() < room ? bytes.size() : room;
     std::memcpy(bytes_ + size_, bytes.data(), count);
     size_ += count;
 }

@@ -1,4 +1,5 @@
-// Output: standard error, the launcher's only output, written with no buffer of the C library.
+// Standard error is the launcher's only output, and it is written with no buffer of the C
+// library.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +11,7 @@ namespace vorn {
 
 // Writes all of `bytes` to descriptor 2: a short write goes on with the rest, an interrupted one
 // is repeated. A descriptor 2 that is not open for writing (EBADF) swallows the bytes without an
-// error; a write of nothing is the error "failed to write whole buffer".
+// error; a write of nothing is the error INCOMPLETE_WRITE.
 Failure write_stderr(std::string_view bytes);
 
 // A message assembled in place, so that it goes out in one write: launchers that share one

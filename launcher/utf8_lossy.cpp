@@ -11,8 +11,8 @@ struct Sequence {
     unsigned char second_max = 0xBF;
 };
 
-// The well-formed sequences by their lead byte. The narrower ranges of the second byte rule out
-// overlong forms, surrogates and code points above U+10FFFF.
+// LEADS lists the well-formed sequences by their lead byte. The narrower ranges of the second byte
+// rule out overlong forms, surrogates and code points above U+10FFFF.
 struct Lead {
     unsigned char first, last;
     Sequence sequence;

@@ -1,4 +1,4 @@
-// Text: the C library's descriptions are passed on as well-formed UTF-8, whatever the locale's
+// The C library's descriptions are passed on as well-formed UTF-8, whatever the locale's
 // tables hold.
 #pragma once
 

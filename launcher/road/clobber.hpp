@@ -6,28 +6,13 @@
 // In every other build ClobberOnReturn is empty and changes no instruction.
 #pragma once
 
+// Each architecture's registers are in arch/ROAD/clobber.hpp, beside its entry stub; the build
+// names the one of its row of cmake/Architectures.cmake.
 #if defined(VORN_CLI_CLOBBER_REGISTERS)
-#if defined(__x86_64__)
-#include "arch/clobber_x86_64.hpp"
-#elif defined(__aarch64__)
-#include "arch/clobber_aarch64.hpp"
-#elif defined(__arm__)
-#include "arch/clobber_arm.hpp"
-#elif defined(__i386__)
-#include "arch/clobber_i386.hpp"
-#elif defined(__mips__) && _MIPS_SIM == _ABI64
-#include "arch/clobber_mips64.hpp"
-#elif defined(__powerpc64__) && _CALL_ELF == 2
-#include "arch/clobber_powerpc64.hpp"
-#elif defined(__riscv) && __riscv_xlen == 64
-#include "arch/clobber_riscv64.hpp"
-#elif defined(__s390x__)
-#include "arch/clobber_s390x.hpp"
-#elif defined(__loongarch__) && __loongarch_grlen == 64
-#include "arch/clobber_loongarch64.hpp"
-#else
-#error "no register clobber for this architecture"
+#if !defined(VORN_ROAD_CLOBBER)
+#error "no register clobber for this architecture: the register test build needs the early start"
 #endif
+#include VORN_ROAD_CLOBBER
 #endif
 
 namespace vorn {

@@ -7,32 +7,32 @@
 // nothing of it may need either.
 #include <elf.h>
 
-#include "clobber.hpp"
-#include "launch_road.hpp"
+#include "road/clobber.hpp"
+#include "road/launch_road.hpp"
 
 namespace vorn {
 namespace {
 
 struct StartState {
-    Arguments arguments;
-    char** environment;
-    const char* executed_as = nullptr;  // AT_EXECFN: the file name the kernel was given
-    bool secure = false;                // AT_SECURE: setuid, setgid or capabilities
+    Start start;
+    bool secure = false;  // AT_SECURE: setuid, setgid or capabilities
 };
 
-// The kernel's layout at the entry point: the argument count, the argument vector and its null,
-// the environment and its null, then the auxiliary vector of type and value pairs.
+// Reads the kernel's layout at the entry point: the argument count, the argument vector and its
+// null, the environment and its null, then the auxiliary vector of type and value pairs.
 StartState read_start(long* stack) {
     StartState state;
-    state.arguments = {static_cast<int>(stack[0]), reinterpret_cast<char**>(stack + 1)};
-    state.environment = state.arguments.vector + state.arguments.count + 1;
-    char** end = state.environment;
+    Arguments& arguments = state.start.arguments;
+    arguments = {static_cast<int>(stack[0]), reinterpret_cast<char**>(stack + 1)};
+    char** const environment = arguments.vector + arguments.count + 1;
+    state.start.environment = environment;
+    char** end = environment;
     while (*end != nullptr) {
         ++end;
     }
     for (auto* entry = reinterpret_cast<unsigned long*>(end + 1); entry[0] != AT_NULL; entry += 2) {
         if (entry[0] == AT_EXECFN) {
-            state.executed_as = reinterpret_cast<const char*>(entry[1]);
+            state.start.executed_as = reinterpret_cast<const char*>(entry[1]);
         } else if (entry[0] == AT_SECURE) {
             state.secure = entry[1] != 0;
         }
@@ -53,8 +53,8 @@ extern "C" [[gnu::used]] void vorn_early_start(long* stack) {
     if (state.secure) {
         return;
     }
-    vorn::run_road(vorn::road_record, state.arguments, state.environment, state.executed_as);
+    vorn::run_road(vorn::road_record, state.start);
 }
 
-// The stub of this architecture, which calls vorn_early_start and then enters `_start`.
-#include "entry.hpp"
+// The stub of this architecture calls vorn_early_start and then enters `_start`.
+#include "road/entry.hpp"

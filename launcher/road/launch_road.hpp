@@ -6,19 +6,31 @@
 
 #include <cstddef>
 
-#include "target_location.hpp"
+#include "road/target_location.hpp"
 
 namespace vorn {
 
-// The launcher's argument vector as the kernel laid it out: `vector[count]` is null. Slot 0,
-// the name the launcher was started by, is passed to no one, so it is free for the target path
-// and the rest of the vector is passed on as it stands, without a copy.
+// The launcher's argument vector as the kernel laid it out: `vector[count]` is null. Slot 0, the
+// name the launcher was started by, is passed to no one, so it is free for the target path and
+// the rest of the vector is passed on as it stands, without a copy. Slot 0 changes three times:
+// the road writes the target path there just before the exec (target_arguments); when the exec
+// fails, the road puts the name back, so that the C library's start, which runs after the road
+// stops, finds the vector as the kernel laid it out; and main writes the target path there again
+// for the one exec it makes itself, a script's through /bin/sh (launch.cpp).
 struct Arguments {
     int count;
     char** vector;
 };
 
-// Where the road stopped.
+// Start holds what the road starts from, as the kernel handed it to the process.
+struct Start {
+    Arguments arguments;
+    char* const* environment;
+    // AT_EXECFN: the file name the kernel was given for this exec.
+    const char* executed_as = nullptr;
+};
+
+// Stop says where the road stopped.
 enum class Stop : unsigned char {
     not_run,               // it has not run: main runs it
     standard_descriptors,  // a closed standard descriptor could not be repaired
@@ -34,7 +46,7 @@ enum class Stop : unsigned char {
 // x86_64 fits.
 inline constexpr std::size_t ROAD_LINK_CAPACITY = 4096;
 
-// Room for a link text of `size` bytes to become the target path in place.
+// Returns the room a link text of `size` bytes needs to become the target path in place.
 constexpr std::size_t target_capacity(std::size_t size) {
     return size + 1 + TARGET_NAME_SIZE + 1;
 }
@@ -42,8 +54,15 @@ constexpr std::size_t target_capacity(std::size_t size) {
 struct RoadRecord {
     Stop stopped_at;
     int error;                   // the errno of the failed step, when it has one
-    std::size_t next_link_size;  // own_path_too_long: the buffer size to read with next
+    std::size_t next_link_size;  // the size of the own path's next read
     char target[target_capacity(ROAD_LINK_CAPACITY)];  // the own path, then the target path
+};
+
+// OwnPathRoom is the room for the own path: `bytes` holds target_capacity(capacity) bytes, a link
+// text of up to `capacity` bytes and the target path that takes its place.
+struct OwnPathRoom {
+    char* bytes;
+    std::size_t capacity;
 };
 
 // The record the road leaves for main. It is the one piece of state that crosses from the early
@@ -55,19 +74,15 @@ struct RoadRecord {
 
 // Runs the whole road, with the record's buffer as the room for the own path. Returns only when
 // it stopped; `record` says where.
-void run_road(RoadRecord& record, Arguments arguments, char* const* environment,
-              const char* executed_as);
+void run_road(RoadRecord& record, const Start& start);
 
-// The road from the read of the launcher's own path on: reads it into `own` with `size` bytes,
-// doubling them until the text fits, then goes on to the hand-over. `own` holds
-// target_capacity(capacity) bytes: a link text of up to `capacity` bytes and the target path that
-// takes its place. Returns only when it stopped; at Stop::own_path_too_long when a text of
-// `capacity` bytes did not fit either, with the size to read with next.
-void read_own_path_and_launch(RoadRecord& record, std::size_t size, char* own, std::size_t capacity,
-                              Arguments arguments, char* const* environment,
-                              const char* executed_as);
+// The road from the read of the launcher's own path on: reads it into `room`, first with the
+// record's next_link_size bytes, doubling them until the text fits, then goes on to the
+// hand-over. Returns only when it stopped; at Stop::own_path_too_long when a text of the room's
+// capacity did not fit either, with the size to read with next in next_link_size.
+void read_own_path_and_launch(RoadRecord& record, OwnPathRoom room, const Start& start);
 
-// The target's argument vector: the launcher's own, with the target path in slot 0, or the
+// Returns the target's argument vector: the launcher's own, with the target path in slot 0, or the
 // target path alone in `spare` when the launcher was given no entries at all.
 char** target_arguments(Arguments arguments, char* target, char* (&spare)[2]);
 

@@ -1,4 +1,4 @@
-#include "process_state.hpp"
+#include "road/process_state.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "system_calls.hpp"
+#include "road/system_calls.hpp"
 
 namespace vorn {
 namespace {
@@ -19,28 +19,28 @@ struct NullDevice {
 // Moves a fresh "/dev/null" descriptor onto the one being repaired. Usually it is that one
 // already, the lowest free number; not when the one being repaired is open but unusable for
 // poll, as an O_PATH descriptor is. A move that fails is a repair that could not be made.
-long settle(long fresh, int fd, NullDevice& null_device) {
+int settle(int fresh, int fd, NullDevice& null_device) {
     if (fresh != fd) {
-        if (const long moved = sys::duplicate_onto(static_cast<int>(fresh), fd); moved < 0) {
-            return moved;
+        if (const int error = sys::error_of(sys::duplicate_onto(fresh, fd))) {
+            return error;
         }
-        sys::close_descriptor(static_cast<int>(fresh));
+        sys::close_descriptor(fresh);
     }
     null_device.fd = fd;
     return 0;
 }
 
-long repair(int fd, NullDevice& null_device) {
+int repair(int fd, NullDevice& null_device) {
     if (null_device.fd >= 0) {
         if (const long copy = sys::duplicate(null_device.fd); copy >= 0) {
-            return settle(copy, fd, null_device);
+            return settle(static_cast<int>(copy), fd, null_device);
         }
     }
     const long opened = sys::open_read_write("/dev/null");
     if (opened < 0) {
-        return opened;
+        return sys::error_of(opened);
     }
-    return settle(opened, fd, null_device);
+    return settle(static_cast<int>(opened), fd, null_device);
 }
 
 // What poll would mark with POLLNVAL: a closed descriptor (EBADF), or an O_PATH one, which is
@@ -49,14 +49,14 @@ bool unusable(long flags) {
     return flags == -EBADF || (flags >= 0 && (flags & O_PATH) != 0);
 }
 
-// When poll cannot serve: under a descriptor limit below three, or in a sandbox that refuses
-// it. One fcntl per descriptor reaches poll's verdict.
-long repair_unusable_one_by_one() {
+// This serves when poll cannot: under a descriptor limit below three, or in a sandbox that
+// refuses it. One fcntl per descriptor reaches poll's verdict.
+int repair_unusable_one_by_one() {
     NullDevice null_device;
     for (int fd = 0; fd <= 2; ++fd) {
         if (unusable(sys::status_flags(fd))) {
-            if (const long failed = repair(fd, null_device)) {
-                return failed;
+            if (const int error = repair(fd, null_device)) {
+                return error;
             }
         }
     }
@@ -65,7 +65,7 @@ long repair_unusable_one_by_one() {
 
 }  // namespace
 
-long ensure_standard_descriptors() {
+int ensure_standard_descriptors() {
     // One call in the common case: poll marks a descriptor it cannot use with POLLNVAL.
     pollfd standard[3];
     for (int fd = 0; fd <= 2; ++fd) {
@@ -79,11 +79,15 @@ long ensure_standard_descriptors() {
     if (polled < 0) {
         return repair_unusable_one_by_one();
     }
+    // poll counts the entries it returned events for: with none, every descriptor is usable.
+    if (polled == 0) {
+        return 0;
+    }
     NullDevice null_device;
     for (int fd = 0; fd <= 2; ++fd) {
         if (standard[fd].revents & POLLNVAL) {
-            if (const long failed = repair(fd, null_device)) {
-                return failed;
+            if (const int error = repair(fd, null_device)) {
+                return error;
             }
         }
     }
@@ -94,8 +98,8 @@ void ignore_sigpipe() {
     sys::set_disposition(SIGPIPE, SIG_IGN);
 }
 
-long hand_over() {
-    return sys::set_disposition(SIGPIPE, SIG_DFL);
+int hand_over() {
+    return sys::error_of(sys::set_disposition(SIGPIPE, SIG_DFL));
 }
 
 }  // namespace vorn

@@ -5,17 +5,17 @@
 
 namespace vorn {
 
-// Puts "/dev/null" on each of descriptors 0, 1 and 2 that is closed. Returns 0, or the -errno of
+// Puts "/dev/null" on each of descriptors 0, 1 and 2 that is closed. Returns 0, or the errno of
 // the repair that could not be made; the caller then aborts, without a word: there would be
 // nowhere safe to write one.
-long ensure_standard_descriptors();
+int ensure_standard_descriptors();
 
 // A failure line written to a pipe without a reader then fails with EPIPE, which the report can
 // handle, instead of killing the launcher half way.
 void ignore_sigpipe();
 
 // The target gets SIGPIPE at its default action, as any program started from a shell expects,
-// whatever the launcher inherited. Returns 0 or -errno.
-long hand_over();
+// whatever the launcher inherited. Returns 0 or the errno of the failed call.
+int hand_over();
 
 }  // namespace vorn

@@ -4,8 +4,8 @@
 #include <asm/unistd.h>
 #include <fcntl.h>
 
-#include "system_calls.hpp"
-#include "trap.hpp"
+#include "road/system_calls.hpp"
+#include "road/trap.hpp"
 
 namespace vorn::sys {
 namespace {
@@ -20,7 +20,8 @@ long to_long(const void* pointer) {
 }
 
 #if !defined(__NR_poll)
-// ppoll's timeout: a timespec of two longs, on the 64-bit architectures that have no poll.
+// KernelTimespec is ppoll's timeout, a timespec of two longs, on the 64-bit architectures that have
+// no poll.
 struct KernelTimespec {
     long seconds = 0;
     long nanoseconds = 0;

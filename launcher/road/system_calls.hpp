@@ -9,7 +9,7 @@
 
 namespace vorn::sys {
 
-// A zero-timeout poll of three entries, the standard descriptors'.
+// Polls three entries, the standard descriptors', with a timeout of zero.
 long poll_three(pollfd (&entries)[3]);
 
 // Sets the disposition of `signal` to SIG_IGN or SIG_DFL, with no flags and no mask.
@@ -20,8 +20,14 @@ long open_read_write(const char* path);
 long duplicate(int fd);
 long duplicate_onto(int fd, int onto);
 long close_descriptor(int fd);
-// F_GETFL: the access mode and status flags, O_PATH among them.
+// Returns F_GETFL's access mode and status flags, O_PATH among them.
 long status_flags(int fd);
 long execute(const char* path, char* const* arguments, char* const* environment);
+
+// The error number of a call's result, positive, or 0 when the call succeeded: how the road
+// passes a failure on.
+inline int error_of(long result) {
+    return result < 0 ? static_cast<int>(-result) : 0;
+}
 
 }  // namespace vorn::sys

@@ -1,9 +1,10 @@
-#include "target_location.hpp"
+#include "road/target_location.hpp"
 
 namespace vorn {
 namespace {
 
-// The root ("/" at the start) or the leading dot ("." alone or before a "/"): never removed.
+// Returns the length of the root ("/" at the start) or of the leading dot ("." alone or before
+// a "/"), which are never removed.
 std::size_t anchor_length(const char* path, std::size_t size) {
     if (size > 0 && path[0] == '/') {
         return 1;
@@ -14,8 +15,8 @@ std::size_t anchor_length(const char* path, std::size_t size) {
     return 0;
 }
 
-// Where the piece that ends at `end` begins. A piece that begins at the anchor is the first of
-// the body and has no separator before it; any other has one just before its start.
+// Returns where the piece that ends at `end` begins. A piece that begins at the anchor is the first
+// of the body and has no separator before it; any other has one just before its start.
 std::size_t piece_start(const char* path, std::size_t anchor, std::size_t end) {
     std::size_t start = end;
     while (start > anchor && path[start - 1] != '/') {
@@ -32,13 +33,13 @@ bool is_dot_dot(const char* path, std::size_t start, std::size_t end) {
     return end - start == 2 && path[start] == '.' && path[start + 1] == '.';
 }
 
-// Where the path ends once the piece starting at `start` goes, with its separator.
+// Returns where the path ends once the piece starting at `start` goes, with its separator.
 std::size_t before_piece(std::size_t anchor, std::size_t start) {
     return start == anchor ? anchor : start - 1;
 }
 
-// The length the path keeps before the name is added: everything before its final component,
-// without the separators and "." pieces that trail it.
+// Returns the length the path keeps before the name is added: everything before its final
+// component, without the separators and "." pieces that trail it.
 std::size_t kept_length(const char* path, std::size_t size) {
     const std::size_t anchor = anchor_length(path, size);
     std::size_t end = size;

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "target_name.hpp"
+#include "road/target_name.hpp"
 
 namespace vorn {
 

@@ -1,4 +1,5 @@
-// The one name the launcher knows: the file it starts, and what its failure line calls it.
+// TARGET_NAME is the one name the launcher knows: the file it starts, and what its failure line
+// calls it.
 #pragma once
 
 #include <cstddef>

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "launch_road.hpp"
-#include "target_location.hpp"
+#include "road/launch_road.hpp"
+#include "road/target_location.hpp"
 
 namespace {
 

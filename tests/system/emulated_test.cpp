@@ -242,8 +242,7 @@ TEST_P(Emulated, StandardErrorOnDevFullEndsWith101AndABrokenPipeBySigpipe) {
     EXPECT_EQ(attempted[0], NO_TARGET);
     const std::optional<Diagnostic> diagnostic = parse_diagnostic(attempted[1]);
     ASSERT_TRUE(diagnostic) << attempted[1];
-    EXPECT_EQ(diagnostic->message,
-              "failed printing to stderr: No space left on device (os error 28)");
+    EXPECT_EQ(diagnostic->message, PRINTING_FAILED + os_error_text(ENOSPC));
     EXPECT_TRUE(names_a_call_to_fail(*diagnostic)) << diagnostic->file << ":" << diagnostic->line;
 
     start.standard_error = StandardError::pipe_without_reader;
@@ -300,7 +299,7 @@ TEST_P(Emulated, FaultsInjectedIntoTheHostCallsEndAsIntended) {
          {},
          101,
          false,
-         internal_failure("failed printing to stderr: Input/output error (os error 5)")},
+         internal_failure(PRINTING_FAILED + os_error_text(EIO))},
     };
     for (const auto& row : cases) {
         EmulatedInstallation installation(architecture());

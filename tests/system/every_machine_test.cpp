@@ -94,7 +94,7 @@ TEST_P(OnEveryMachine, FailureLinesNameTheErrorInOneWriteAndEndWith126) {
              fs::rename(i.launcher(), i.target());
              return i.target();
          },
-         failure_line("target is the launcher itself")},
+         failure_line(SELF_TARGET_MESSAGE)},
     };
     for (const auto& row : cases) {
         Installation installation;

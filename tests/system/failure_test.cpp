@@ -29,7 +29,7 @@ TEST(FailureLine, SaysWhenProcIsNotMounted) {
     Start start = launch(installation);
     start.prepare = without_proc;
     const Traced traced = trace(start, {"-e", "trace=write"});
-    const std::string line = failure_line("no /proc/self/exe available. Is /proc mounted?");
+    const std::string line = failure_line(NO_PROC_MESSAGE);
     EXPECT_EQ(traced.end.exit_status, 126);
     EXPECT_EQ(stderr_writes(traced.calls), std::vector{line});
     EXPECT_EQ(traced.end.standard_error, line);
@@ -73,8 +73,7 @@ TEST(FailureLine, StandardErrorOnDevFullEndsWith101AfterTwoWrites) {
         const std::optional<Diagnostic> diagnostic =
             parse_diagnostic(attempted[1], environment.empty() ? Closing::hint : Closing::none);
         ASSERT_TRUE(diagnostic) << setting << attempted[1];
-        EXPECT_EQ(diagnostic->message,
-                  "failed printing to stderr: No space left on device (os error 28)");
+        EXPECT_EQ(diagnostic->message, PRINTING_FAILED + os_error_text(ENOSPC));
         for (const Call& write : writes) {
             EXPECT_TRUE(write.result.starts_with("-1 ENOSPC")) << setting << write.result;
         }
@@ -237,7 +236,7 @@ TEST(FailureLine, AShortWriteGoesOnWithTheRestAndThenItsFailureEndsWith101) {
     EXPECT_EQ(attempted[1], NO_TARGET.substr(ALLOWED));
     const std::optional<Diagnostic> diagnostic = parse_diagnostic(attempted[2]);
     ASSERT_TRUE(diagnostic) << attempted[2];
-    EXPECT_EQ(diagnostic->message, "failed printing to stderr: File too large (os error 27)");
+    EXPECT_EQ(diagnostic->message, PRINTING_FAILED + os_error_text(EFBIG));
 }
 
 // A failing launch whose line is refused (EIO) but whose later writes get through.
@@ -259,7 +258,7 @@ TEST(InternalFailure, ShowsWhereItFailedAndHowToGetAStackTraceInOneWrite) {
     EXPECT_EQ(attempted[1], text);
     const std::optional<Diagnostic> diagnostic = parse_diagnostic(text);
     ASSERT_TRUE(diagnostic) << text;
-    EXPECT_EQ(diagnostic->message, "failed printing to stderr: Input/output error (os error 5)");
+    EXPECT_EQ(diagnostic->message, PRINTING_FAILED + os_error_text(EIO));
     // The header names the call that gave up on the failed write, wherever it lies: a file of
     // launcher/, from the top of the checkout, or from "." where the builder maps it there.
     const std::string& file = diagnostic->file;

@@ -27,6 +27,7 @@
 #include <utility>
 
 #include "default_dispositions.hpp"
+#include "road/failure_texts.hpp"
 
 extern char** environ;
 
@@ -269,12 +270,16 @@ std::vector<std::string> joined_calls(const std::string& log) {
 }  // namespace
 
 std::string failure_line(const std::string& error_text) {
-    return "vorn-cli: failed to launch vorn: " + error_text + "\n";
+    return FAILURE_LINE_START + std::string(TARGET_NAME) + REASON_SEPARATOR + error_text + "\n";
 }
 
 std::string os_error_line(int number) {
-    return failure_line(std::string(std::strerror(number)) + " (os error " +
-                        std::to_string(number) + ")");
+    return failure_line(os_error_text(number));
+}
+
+std::string os_error_text(int number) {
+    return std::strerror(number) + std::string(OS_ERROR_START) + std::to_string(number) +
+           OS_ERROR_END;
 }
 
 std::vector<std::string> target_arguments(const Installation& installation,
@@ -288,7 +293,7 @@ std::uint64_t signal_bit(int signal) {
 }
 
 std::optional<Diagnostic> parse_diagnostic(const std::string& text, Closing closing) {
-    const std::string header = "\nvorn-cli: internal failure in thread 'main' at ";
+    const std::string header = INTERNAL_FAILURE_START;
     const std::string_view closing_line = closing == Closing::hint ? CLOSING_LINE : "";
     if (!text.starts_with(header) || !text.ends_with(closing_line) ||
         (closing == Closing::none && text.find(CLOSING_LINE) != std::string::npos)) {

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "road/failure_texts.hpp"
+
 namespace vorn::testing {
 
 // What the probe found in its process.
@@ -249,6 +251,10 @@ std::string failure_line(const std::string& error_text);
 // The failure line for an operating-system error.
 std::string os_error_line(int number);
 
+// The text of an error number in a failure line or a diagnostic: the C library's description
+// and " (os error N)".
+std::string os_error_text(int number);
+
 // The failure line when there is no file named vorn beside the launcher.
 inline const std::string NO_TARGET = os_error_line(ENOENT);
 
@@ -258,10 +264,6 @@ std::vector<std::string> target_arguments(const Installation& installation,
 
 // A signal's bit in the probe's ignored and blocked sets.
 std::uint64_t signal_bit(int signal);
-
-// The closing line of every internal-failure diagnostic.
-inline constexpr std::string_view CLOSING_LINE =
-    "note: run with VORN_CLI_BACKTRACE=1 in the environment to print a stack trace\n";
 
 // An internal-failure diagnostic taken apart: "\n", the header "vorn-cli: internal failure in
 // thread 'main' at FILE:LINE", "\n", the message, "\n", the closing line unless a stack trace

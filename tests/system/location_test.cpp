@@ -126,7 +126,7 @@ TEST(Location, AnOwnPathThatIsNotAbsoluteIsRefusedAndNothingRuns) {
         const Traced traced =
             trace(start, {"-e", "trace=readlink,execve,write", "-e",
                           "inject=readlink:" + row.injection + ":when=" + std::to_string(first)});
-        const std::string line = failure_line("/proc/self/exe gives no absolute path");
+        const std::string line = failure_line(RELATIVE_OWN_PATH_MESSAGE);
         EXPECT_EQ(traced.end.exit_status, 126) << row.description;
         EXPECT_EQ(traced.end.standard_error, line) << row.description;
         EXPECT_EQ(stderr_writes(traced.calls), std::vector{line}) << row.description;
@@ -214,14 +214,14 @@ TEST(Location, AnOwnPathTooLongForTheRoadsBufferIsReadOnTheHeap) {
          false,
          Refusal{SYS_readlink, ENOENT, std::nullopt, 8192},
          {"8192"},
-         failure_line("no /proc/self/exe available. Is /proc mounted?"),
+         failure_line(NO_PROC_MESSAGE),
          0},
         // A filter that refuses with no error number makes the call return 0 unmade.
         {"the heap's first read empty",
          false,
          Refusal{SYS_readlink, 0, std::nullopt, 8192},
          {"8192"},
-         failure_line("/proc/self/exe gives no absolute path"),
+         failure_line(RELATIVE_OWN_PATH_MESSAGE),
          0},
         {"no vorn there",
          false,
@@ -236,7 +236,7 @@ TEST(Location, AnOwnPathTooLongForTheRoadsBufferIsReadOnTheHeap) {
          false,
          std::nullopt,
          {"8192"},
-         failure_line("target is the launcher itself"),
+         failure_line(SELF_TARGET_MESSAGE),
          1,
          link_vorn_to_the_launcher,
          2},

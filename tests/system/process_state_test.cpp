@@ -360,11 +360,11 @@ TEST(Sigpipe, IsIgnoredUntilTheHandOverSoABrokenPipeEndsWith101) {
     const int own_read = cannot_count.empty() ? own_path_read_ordinal() : 0;
     const Row cases[] = {
         {"no /proc", [](const Installation&, Start& start) { start.prepare = without_proc; }, "",
-         failure_line("no /proc/self/exe available. Is /proc mounted?"), cannot_remove_proc},
+         failure_line(NO_PROC_MESSAGE), cannot_remove_proc},
         // The second launcher, started through the link, finds itself the target.
         {"vorn a symbolic link to the launcher",
          [](const Installation& i, Start&) { link_vorn_to_the_launcher(i); }, "",
-         failure_line("target is the launcher itself")},
+         failure_line(SELF_TARGET_MESSAGE)},
         {"its own path unreadable", [](const Installation&, Start&) {},
          "readlink:error=EACCES:when=" + std::to_string(own_read), os_error_line(EACCES),
          cannot_count},

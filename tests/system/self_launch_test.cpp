@@ -62,7 +62,7 @@ TEST(SelfLaunch, EndsAtOnceWithTheMessageAnd126) {
         {"the test's environment", std::nullopt},
         {"an empty environment", std::vector<std::string>{}},
     };
-    const std::string line = failure_line("target is the launcher itself");
+    const std::string line = failure_line(SELF_TARGET_MESSAGE);
     for (const auto& environment : environments) {
         for (const SelfLaunch& row : cases) {
             const std::string setup = std::string(row.description) + ", " + environment.description;

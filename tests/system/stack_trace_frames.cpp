@@ -19,7 +19,7 @@ const std::vector<std::pair<std::string, std::string>> CALLS = {
     {"write_stack_trace", "_Unwind_Backtrace(write_frame, &walk);"},
     {"say_with_trace", "write_stack_trace();"},
     {"fail_internal", "say_with_trace(line);"},
-    {"report_launch_failure", "fail_internal(\"failed printing to stderr: \", failure);"},
+    {"report_launch_failure", "fail_internal(PRINTING_FAILED, failure);"},
     {"report_stop", "report_launch_failure(OsError{record.error});"},
     {"finish_launch", "report_stop(record, record.target, arguments);"},
     {"main", "vorn::finish_launch(record, arguments);"},
@@ -135,10 +135,10 @@ FramesResolved resolve_frames(const std::string& addr2line, const std::string& l
                 resolved.fault = "the innermost frame is not the trace: " + where;
                 return resolved;
             }
-            // The function that holds the call; addr2line names inlined ones less reliably, and
-            // where the symbol table keeps the assembler's local labels (".L5", as i386's
-            // position-independent code does), a label nearer than the function.
-            if (i + 1 == frame.size() && !place.function.starts_with(".L") &&
+            // The function that holds the call; addr2line names inlined ones less reliably. The
+            // assembler's local labels (".L5", which i386's position-independent code keeps)
+            // are left out of the launcher's symbols, so none stands in for a function.
+            if (i + 1 == frame.size() &&
                 place.function.find(CALLS[at].first) == std::string::npos) {
                 resolved.fault =
                     "a call in another function than " + CALLS[at].first + ": " + where;

@@ -8,7 +8,10 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
+
+#include "road/failure_texts.hpp"
 
 namespace {
 
@@ -16,10 +19,8 @@ namespace {
 constexpr std::size_t HUGE_SIZE = std::size_t{1} << 62;
 
 // The whole of the output, but for a warning of the sanitizer runtime before it.
-constexpr const char* REPORT =
-    "memory allocation of 4611686018427387904 bytes failed\n"
-    "note: run with VORN_CLI_BACKTRACE=1 in the environment to print "
-    "a stack trace\n$";
+const std::string REPORT = std::string(vorn::MEMORY_FAILURE_START) + "4611686018427387904" +
+                           vorn::MEMORY_FAILURE_END + vorn::CLOSING_LINE + "$";
 
 void* volatile kept;  // keeps the allocations from being optimised away
 
@@ -53,7 +54,8 @@ TEST(OutOfMemory, AStackTraceFollowsWhenAskedFor) {
             setenv("VORN_CLI_BACKTRACE", "1", 1);
             kept = ::operator new(HUGE_SIZE);
         },
-        testing::KilledBySignal(SIGABRT), "bytes failed\nstack trace:\n  #0 ");
+        testing::KilledBySignal(SIGABRT),
+        std::string(vorn::MEMORY_FAILURE_END) + vorn::TRACE_START + "  #0 ");
 }
 
 // Every form of new gives memory that is there and aligned, and the matching form of delete

@@ -1,11 +1,16 @@
+#include "failure_report.hpp"
 #include "decimal.hpp"
 #include "error_text.hpp"
+#include "exit_status.hpp"
+#include "road/failure_texts.hpp"
+#include "standard_error.hpp"
 #include "utf8_lossy.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -39,23 +44,45 @@ std::string lossy(std::string_view bytes) {
 TEST(ErrorText, OsErrorIsDescriptionNumberInFourPieces) {
     Pieces pieces;
     EXPECT_EQ(error_text(OsError{ENOENT}, pieces), std::nullopt);
-    EXPECT_EQ(pieces.taken,
-              (std::vector<std::string>{"No such file or directory", " (os error ", "2", ")"}));
+    EXPECT_EQ(pieces.taken, (std::vector<std::string>{"No such file or directory", OS_ERROR_START,
+                                                      "2", OS_ERROR_END}));
 }
 
 TEST(ErrorText, SimpleErrorIsItsMessageInOnePiece) {
     Pieces pieces;
-    EXPECT_EQ(error_text(SimpleError{"no /proc/self/exe available. Is /proc mounted?"}, pieces),
-              std::nullopt);
-    EXPECT_EQ(pieces.taken,
-              (std::vector<std::string>{"no /proc/self/exe available. Is /proc mounted?"}));
+    EXPECT_EQ(error_text(SimpleError{NO_PROC_MESSAGE}, pieces), std::nullopt);
+    EXPECT_EQ(pieces.taken, (std::vector<std::string>{NO_PROC_MESSAGE}));
 }
 
 TEST(ErrorText, StopsAtTheRefusedPieceAndPassesItsFailureUp) {
     Pieces pieces;
     pieces.refuse = 2;
     EXPECT_EQ(error_text(OsError{EACCES}, pieces), Failure{OsError{EIO}});
-    EXPECT_EQ(pieces.taken, (std::vector<std::string>{"Permission denied", " (os error "}));
+    EXPECT_EQ(pieces.taken, (std::vector<std::string>{"Permission denied", OS_ERROR_START}));
+}
+
+// A message too long for a Line keeps what fits and loses the rest, and nothing beyond the
+// Line's bytes is written.
+TEST(Line, KeepsWhatFitsItsCapacityAndCutsTheRest) {
+    Line line;
+    const std::string most(Line::CAPACITY - 10, 'a');
+    line.add(most);
+    line.add("0123456789abcdef");
+    line.add("more");
+    EXPECT_EQ(line.view(), most + "0123456789");
+}
+
+// A failure with no cause of its own, such as a road that stopped where it cannot: the header
+// with the place, the message on its own line and the closing line.
+TEST(InternalFailure, WithoutACauseTheMessageStandsAlone) {
+    const std::string expected =
+        std::string(INTERNAL_FAILURE_START) + "here.cpp:7\nthe message\n" + CLOSING_LINE + "$";
+    EXPECT_EXIT(
+        {
+            unsetenv("VORN_CLI_BACKTRACE");
+            fail_internal("the message", std::nullopt, SourcePlace{"here.cpp", 7});
+        },
+        testing::ExitedWithCode(EXIT_INTERNAL_FAILURE), expected);
 }
 
 TEST(ErrorDescription, IsTheCLibraryText) {

@@ -1,4 +1,4 @@
-#include "launch_road.hpp"
+#include "road/launch_road.hpp"
 
 #include <gtest/gtest.h>
 
@@ -58,9 +58,10 @@ TEST(OwnPathRead, DoublesTheSizeUntilTheTextFitsAndStopsWhereTheRoomEnds) {
     for (const auto& row : rows) {
         std::vector<char> own(target_capacity(row.capacity));
         RoadRecord record{};
+        record.next_link_size = row.first;
         char* no_arguments[] = {nullptr};
-        read_own_path_and_launch(record, row.first, own.data(), row.capacity, {0, no_arguments},
-                                 no_arguments, nullptr);
+        read_own_path_and_launch(record, {own.data(), row.capacity},
+                                 {{0, no_arguments}, no_arguments, nullptr});
         EXPECT_EQ(record.stopped_at, Stop::own_path_too_long) << "room of " << row.capacity;
         EXPECT_EQ(record.next_link_size, row.next) << "room of " << row.capacity;
     }

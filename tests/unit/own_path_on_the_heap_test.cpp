@@ -15,8 +15,8 @@
 #include <string>
 #include <string_view>
 
-#include "system_calls.hpp"
-#include "target_location.hpp"
+#include "road/system_calls.hpp"
+#include "road/target_location.hpp"
 
 // The launcher's main, compiled into this test program under this name.
 int launcher_main(int argc, char** argv);

@@ -1,11 +1,11 @@
-#include "target_location.hpp"
+#include "road/target_location.hpp"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
-#include "launch_road.hpp"
+#include "road/launch_road.hpp"
 
 namespace vorn {
 namespace {

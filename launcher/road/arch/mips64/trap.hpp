@@ -5,6 +5,10 @@
 // sigaction here, and the mask holds 128 signals.
 #pragma once
 
+#if !(defined(__mips__) && _MIPS_SIM == _ABI64)
+#error "arch/mips64 is for 64-bit MIPS (n64), not for the machine the compiler builds for"
+#endif
+
 namespace vorn::sys::arch {
 
 // Made member by member, as the common one (kernel_sigaction.hpp).

@@ -2,7 +2,11 @@
 // r2. The kernel's struct sigaction is the common one.
 #pragma once
 
-#include "kernel_sigaction.hpp"
+#if !(defined(__s390x__))
+#error "arch/s390x is for s390x, not for the machine the compiler builds for"
+#endif
+
+#include "../kernel_sigaction.hpp"
 
 namespace vorn::sys::arch {
 

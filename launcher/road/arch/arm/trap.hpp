@@ -4,7 +4,11 @@
 // common one.
 #pragma once
 
-#include "kernel_sigaction.hpp"
+#if !(defined(__arm__) && defined(__ARM_EABI__))
+#error "arch/arm is for 32-bit ARM (EABI), not for the machine the compiler builds for"
+#endif
+
+#include "../kernel_sigaction.hpp"
 
 namespace vorn::sys::arch {
 

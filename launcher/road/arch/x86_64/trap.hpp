@@ -2,7 +2,11 @@
 // or -errno, back in rax. The kernel's struct sigaction is the common one.
 #pragma once
 
-#include "kernel_sigaction.hpp"
+#if !(defined(__x86_64__) && !defined(__ILP32__))
+#error "arch/x86_64 is for x86-64, not for the machine the compiler builds for"
+#endif
+
+#include "../kernel_sigaction.hpp"
 
 namespace vorn::sys::arch {
 

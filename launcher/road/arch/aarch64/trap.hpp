@@ -2,7 +2,11 @@
 // in x0. The kernel's struct sigaction is the common one.
 #pragma once
 
-#include "kernel_sigaction.hpp"
+#if !(defined(__aarch64__) && !defined(__ILP32__))
+#error "arch/aarch64 is for 64-bit ARM, not for the machine the compiler builds for"
+#endif
+
+#include "../kernel_sigaction.hpp"
 
 namespace vorn::sys::arch {
 

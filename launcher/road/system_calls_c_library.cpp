@@ -2,14 +2,15 @@
 // sanitizer and coverage builds, a dynamic launcher, an architecture without the early start):
 // the road runs from main there, after the C library has started, so the C library's wrappers
 // serve, their errno turned into the -errno of a raw call, and the sanitizers and the coverage
-// counters see them as any other code.
+// counters see them as any other code. It is the one road source that needs the C library, and
+// it is built only where the C library has started before the road runs.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "system_calls.hpp"
+#include "road/system_calls.hpp"
 
 namespace vorn::sys {
 namespace {

@@ -2,7 +2,11 @@
 // back in a0. Its kernel has no SA_RESTORER: no restorer in its struct sigaction.
 #pragma once
 
-#include "kernel_sigaction.hpp"
+#if !(defined(__riscv) && __riscv_xlen == 64)
+#error "arch/riscv64 is for 64-bit RISC-V, not for the machine the compiler builds for"
+#endif
+
+#include "../kernel_sigaction.hpp"
 
 namespace vorn::sys::arch {
 

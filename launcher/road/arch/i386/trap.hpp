@@ -2,7 +2,11 @@
 // or -errno, back in eax. The kernel's struct sigaction is the common one, its mask two words.
 #pragma once
 
-#include "kernel_sigaction.hpp"
+#if !(defined(__i386__))
+#error "arch/i386 is for i386, not for the machine the compiler builds for"
+#endif
+
+#include "../kernel_sigaction.hpp"
 
 namespace vorn::sys::arch {
 

@@ -4,7 +4,11 @@
 // common one.
 #pragma once
 
-#include "kernel_sigaction.hpp"
+#if !(defined(__powerpc64__) && _CALL_ELF == 2)
+#error "arch/powerpc64 is for 64-bit POWER (ELFv2), not for the machine the compiler builds for"
+#endif
+
+#include "../kernel_sigaction.hpp"
 
 namespace vorn::sys::arch {
 

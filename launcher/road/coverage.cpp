@@ -1,9 +1,10 @@
-// Only in the coverage build. The counters are written by a child that shares the launcher's
-// memory and that no tracer follows (CLONE_UNTRACED): the tests see the launcher's own system
-// calls as in every other build, with no file writes of the runtime among them, and the
-// runtime's record that the counters are written, kept in the shared memory, spares the exit
-// from writing them again.
-#include "coverage.hpp"
+// Only in the coverage build, whose road runs from main after the C library has started, so
+// this road source may use the C library. The counters are written by a child that shares the
+// launcher's memory and that no tracer follows (CLONE_UNTRACED): the tests see the launcher's
+// own system calls as in every other build, with no file writes of the runtime among them, and
+// the runtime's record that the counters are written, kept in the shared memory, spares the
+// exit from writing them again.
+#include "road/coverage.hpp"
 
 #include <sched.h>
 #include <signal.h>
