@@ -32,6 +32,21 @@ elseif(VORN_CLI_CROSS_COMPILER STREQUAL "clang")
     set(CMAKE_C_FLAGS_INIT -mthumb)
   endif()
   set(CMAKE_CXX_FLAGS_INIT ${CMAKE_C_FLAGS_INIT})
+  # Refused at once, saying why, where clang cannot compile for the triplet or the GCC cross
+  # compiler is missing, instead of CMake's failed test program.
+  if(NOT CMAKE_IN_TRY_COMPILE)
+    execute_process(COMMAND clang --target=${cross_TRIPLET} -x c -c /dev/null -o /dev/null
+                    RESULT_VARIABLE status ERROR_VARIABLE error)
+    if(NOT status MATCHES "^[0-9]+$")
+      message(FATAL_ERROR "clang not found (on Debian and Ubuntu: apt-get install clang)")
+    elseif(NOT status EQUAL 0)
+      message(FATAL_ERROR "this clang cannot compile for ${cross_TRIPLET}: ${error}")
+    elseif(NOT IS_DIRECTORY /usr/lib/gcc-cross/${cross_TRIPLET})
+      message(FATAL_ERROR "clang builds for ${cross_TRIPLET} with the GCC cross compiler's C "
+                          "library and runtime, which are missing (on Debian and Ubuntu: "
+                          "apt-get install ${cross_COMPILER_PACKAGE})")
+    endif()
+  endif()
   # The triplet's binutils, which read and disassemble its machine code.
   foreach(tool AR RANLIB NM OBJCOPY OBJDUMP READELF STRIP)
     string(TOLOWER ${tool} name)
