@@ -104,15 +104,14 @@ long execute(const char* path, char* const* arguments, char* const*) {
 
 namespace {
 
-// An own path of `size` bytes, "/", a directory of varied bytes, and "/vorn-cli", so that a byte
+// An own path of `size` bytes, "/", a directory of varied bytes, "/" and `name`, so that a byte
 // out of place shows.
-std::string own_path_of_size(std::size_t size) {
-    const std::string name = "/vorn-cli";
+std::string own_path_of_size(std::size_t size, const std::string& name) {
     std::string path = "/";
-    for (std::size_t i = 0; path.size() + name.size() < size; ++i) {
+    for (std::size_t i = 0; path.size() + 1 + name.size() < size; ++i) {
         path += static_cast<char>('a' + i % 26);
     }
-    return path + name;
+    return path + "/" + name;
 }
 
 void launch_as_vorn_cli() {
@@ -126,12 +125,17 @@ TEST(OwnPathRead, AnOwnPathOfAnySizeBecomesTheTargetPathByteForByte) {
     // side of the first heap room's end and texts that need two and three rooms more, up to the
     // longest a kernel with 64 KiB pages hands out.
     const std::size_t sizes[] = {4095, 4096, 8191, 8192, 8193, 8300, 16385, 40000, 65535};
-    for (const std::size_t size : sizes) {
-        own_path = own_path_of_size(size);
-        ASSERT_EQ(own_path.size(), size);
-        expected_target = own_path.substr(0, size - std::string_view("vorn-cli").size()) + "vorn";
-        EXPECT_EXIT(launch_as_vorn_cli(), ::testing::ExitedWithCode(TARGET_AS_EXPECTED), "")
-            << "an own path of " << size << " bytes";
+    // The launcher's usual name, whose target path is shorter than the own path, and a name of
+    // one byte, whose target path is longer: the room has to hold the longer of the two.
+    const std::string names[] = {"vorn-cli", "v"};
+    for (const std::string& name : names) {
+        for (const std::size_t size : sizes) {
+            own_path = own_path_of_size(size, name);
+            ASSERT_EQ(own_path.size(), size);
+            expected_target = own_path.substr(0, size - name.size()) + "vorn";
+            EXPECT_EXIT(launch_as_vorn_cli(), ::testing::ExitedWithCode(TARGET_AS_EXPECTED), "")
+                << "an own path of " << size << " bytes, named " << name;
+        }
     }
 }
 
