@@ -10,7 +10,7 @@ namespace vorn::testing {
 namespace fs = std::filesystem;
 
 void Runner::install(const Installation& installation) const {
-    if (emulated()) {
+    if (launcher != LAUNCHER_PATH) {
         fs::copy_file(launcher, installation.launcher(), fs::copy_options::overwrite_existing);
         fs::permissions(installation.launcher(), fs::perms::owner_all);
     }
@@ -45,6 +45,9 @@ std::vector<Runner> every_runner() {
     for (const EmulatedArchitecture& architecture : EMULATED_ARCHITECTURES) {
         runners.push_back(
             {architecture.name, architecture.qemu, architecture.launcher(), architecture.missing});
+    }
+    for (const RegisterTestLauncher& built : REGISTER_TEST_LAUNCHERS) {
+        runners.push_back({built.name, built.qemu, built.launcher, built.missing});
     }
 #endif
     return runners;
