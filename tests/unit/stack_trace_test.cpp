@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -42,11 +43,12 @@ namespace vorn {
 namespace {
 
 TEST(StackTrace, AnOwnPathThatFillsTheBufferNamesTheLauncherByItsName) {
+    // An exit, not _exit: the coverage build writes its counters at the exit.
     const auto trace_and_end = [] {
         write_stack_trace();
-        _exit(0);
+        std::exit(0);
     };
-    // The first frame is write_stack_trace's caller in this program, the main one.
+    // The first frame lies in write_stack_trace, which is linked into this program, the main one.
     EXPECT_EXIT(trace_and_end(), ::testing::ExitedWithCode(0),
                 "stack trace:\n  #0 vorn-cli\\+0x[0-9a-f]+ build-id [0-9a-f]+\n");
 }
