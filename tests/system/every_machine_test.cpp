@@ -217,9 +217,12 @@ TEST_P(OnEveryMachine, UnusableStandardDescriptorsAreOpenedOnDevNullAndTheRestDu
                 refusals.push_back({call, EPERM, std::nullopt, std::nullopt});
             }
         }
-        // The filter is the host's, whose fcntl is the one call of that name under qemu too.
+        // The filter is the host's: under qemu, the host's calls of that name, whichever the
+        // guest made.
         for (const int fd : row.check_refused) {
-            refusals.push_back({SYS_fcntl, EACCES, static_cast<unsigned>(fd), std::nullopt});
+            for (const long call : fcntl_calls()) {
+                refusals.push_back({call, EACCES, static_cast<unsigned>(fd), std::nullopt});
+            }
         }
         start.prepare = [o_path = row.o_path,
                          refuse = refusals.empty() ? nullptr : refusing(refusals)] {

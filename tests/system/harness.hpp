@@ -5,6 +5,7 @@
 #include <errno.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -142,6 +143,16 @@ std::function<void()> refusing(std::vector<Refusal> refusals);
 
 // The calls named poll on this machine: poll itself where the kernel has it, and ppoll.
 std::vector<long> poll_calls();
+
+// The calls named fcntl on this machine: fcntl, and fcntl64 where the kernel has it, as 32-bit
+// machines do, whose C library makes fcntl64 of every fcntl().
+inline std::vector<long> fcntl_calls() {
+#ifdef SYS_fcntl64
+    return {SYS_fcntl, SYS_fcntl64};
+#else
+    return {SYS_fcntl};
+#endif
+}
 
 // For Start::prepare: every call named poll refused with `error`, as refusing() makes it.
 std::function<void()> refusing_poll(int error);
