@@ -1,5 +1,6 @@
 // Everything a system test needs to start the built launcher and judge what it did, one concern
-// a header, each readable alone; docs/ADDING-TESTS.md says which one each kind of test needs.
+// a header, each readable alone; docs/DEVELOPING.md ("Adding a test") says which one each kind
+// of test needs.
 #pragma once
 
 #include "elf_rewriting.hpp"   // executables that the kernel refuses
