@@ -1,6 +1,6 @@
 // Prints what a launch through vorn-cli costs. From one run of interleaved rounds, the median
 // wall time of a trivial static target started directly, through vorn-cli, through the floor
-// (no C library, the launch road's five system calls), through the C library floor (readlink
+// (no C library, the launch road's system calls), through the C library floor (readlink
 // and execvp after the C library's start-up) and through a shell script wrapper, for
 // environments of 0, 50 and 1,000 variables and for 0 and 1,000 arguments (the wrapper, several
 // launches long, with neither only). Then the user-space instructions up to the execve of the
@@ -130,7 +130,7 @@ void print_machine(int rounds) {
     std::printf("%d interleaved rounds on %s %s %s, %ld cores\n", rounds, machine.sysname,
                 machine.release, machine.machine, sysconf(_SC_NPROCESSORS_ONLN));
     std::printf(
-        "floor: the launch road's five system calls without a C library; C floor: "
+        "floor: the launch road's system calls without a C library; C floor: "
         "readlink and execvp after the C library's start-up\n");
 }
 

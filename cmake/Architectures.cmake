@@ -40,6 +40,7 @@ set(VORN_CLI_ARCHITECTURES
   "i386     i686-linux-gnu           i686        i686        i386        i386        yes   yes"
   "loong64  loongarch64-linux-gnu    loongarch64 loongarch64 loongarch64 loongarch64 yes   yes"
   "mips64el mips64el-linux-gnuabi64  mips64el    mips64      mips64el    mips64      yes   no"
+  "mipsel   mipsel-linux-gnu         mipsel      mips        mipsel      mips        yes   no"
   "ppc64el  powerpc64le-linux-gnu    ppc64le     ppc64le     ppc64le     powerpc64   yes   no"
   "riscv64  riscv64-linux-gnu        riscv64     riscv64     riscv64     riscv64     yes   no"
   "s390x    s390x-linux-gnu          s390x       s390x       s390x       s390x       yes   no")

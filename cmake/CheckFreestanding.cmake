@@ -1,4 +1,4 @@
-# cmake -DCOMPILER=c++ -DPIE=ON|OFF -DNM=nm -DOBJDUMP=objdump -DOBJECTS="a.o;b.o"
+# cmake -DCOMPILER="c++;--target=..." -DPIE=ON|OFF -DNM=nm -DOBJDUMP=objdump -DOBJECTS="a.o;b.o"
 #       -DENTRY=name -DALLOWED="name;..." -DOUTPUT=file -DFACTS=freestanding.cmake
 #       -P CheckFreestanding.cmake
 # Fails when the objects need what only a started C library can serve. The linker answers most

@@ -20,6 +20,13 @@ function(vorn_road_sources source_dir result)
       ${system_calls} PARENT_SCOPE)
 endfunction()
 
+# The register test build: before the early start returns to the entry stub it changes every
+# register that a called function may change (launcher/road/clobber.hpp), so that the tests
+# catch a stub that keeps something in a register the road, built by whatever compiler, may
+# use. The tests build it beside the launcher; it is never the launcher that is installed.
+option(VORN_CLI_CLOBBER_REGISTERS
+       "Test build: the early start clobbers every caller-saved register before it returns" OFF)
+
 # They come after the builder's flags and win over them for these files alone.
 # -fno-lto: an object compiled for link-time optimisation carries the compiler's intermediate
 # code, and the linker links what the optimiser makes of it then, inlined into and merged with
@@ -33,7 +40,8 @@ set(VORN_ROAD_OPTIONS -ffreestanding -fno-stack-protector -fno-exceptions -fno-r
     $<$<CXX_COMPILER_ID:GNU>:-fno-tree-loop-distribute-patterns>
     # In a static PIE the road runs before the C library relocates the executable: its code
     # reaches everything relative to where it runs, whatever the builder's flags.
-    $<$<BOOL:${VORN_CLI_PIE}>:-fPIE>)
+    $<$<BOOL:${VORN_CLI_PIE}>:-fPIE>
+    $<$<BOOL:${VORN_CLI_CLOBBER_REGISTERS}>:-DVORN_CLI_CLOBBER_REGISTERS>)
 
 # The architecture's own road, the directory under launcher/road/arch that its row names
 # (VORN_CLI_BUILD_ROAD): its trap and entry stub, which road/trap.hpp and road/entry.hpp include
@@ -43,7 +51,8 @@ if(VORN_CLI_BUILD_EARLY_START AND VORN_CLI_BUILD_ROAD)
   cmake_path(SET VORN_ROAD_ARCHITECTURE_DIR NORMALIZE
              ${CMAKE_CURRENT_LIST_DIR}/../launcher/road/arch/${VORN_CLI_BUILD_ROAD})
   list(APPEND VORN_ROAD_OPTIONS "-DVORN_ROAD_TRAP=\"arch/${VORN_CLI_BUILD_ROAD}/trap.hpp\""
-       "-DVORN_ROAD_ENTRY=\"arch/${VORN_CLI_BUILD_ROAD}/entry.hpp\"")
+       "-DVORN_ROAD_ENTRY=\"arch/${VORN_CLI_BUILD_ROAD}/entry.hpp\""
+       "-DVORN_ROAD_CLOBBER=\"arch/${VORN_CLI_BUILD_ROAD}/clobber.hpp\"")
 endif()
 
 # The command that fails when the road's objects need anything the C library would have to
@@ -51,8 +60,19 @@ endif()
 # where VORN_CLI_PIE is on). The outside names they may use are the C library's entry point,
 # which they hand over to: `__start` on MIPS, `_start` elsewhere. What the check reads in the
 # linked file is the architecture's own (launcher/road/arch/ROAD/freestanding.cmake).
+# The compiler links them for the target that CMake compiles for: with the target, system root
+# and external toolchain that a toolchain file gives clang, which CMake adds to its own command
+# lines.
 function(vorn_freestanding_check_command objects linked script result)
-  set(${result} ${CMAKE_COMMAND} -DCOMPILER=${CMAKE_CXX_COMPILER} -DPIE=$<BOOL:${VORN_CLI_PIE}>
+  set(compiler ${CMAKE_CXX_COMPILER})
+  foreach(setting CMAKE_CXX_COMPILER_TARGET CMAKE_SYSROOT CMAKE_CXX_COMPILER_EXTERNAL_TOOLCHAIN)
+    string(REGEX REPLACE "^CMAKE_(CXX_COMPILER_)?" "CMAKE_CXX_COMPILE_OPTIONS_" option ${setting})
+    if(${setting} AND ${option})
+      list(APPEND compiler "${${option}}${${setting}}")
+    endif()
+  endforeach()
+  list(JOIN compiler "$<SEMICOLON>" compiler)
+  set(${result} ${CMAKE_COMMAND} "-DCOMPILER=${compiler}" -DPIE=$<BOOL:${VORN_CLI_PIE}>
       -DNM=${CMAKE_NM} -DOBJDUMP=${CMAKE_OBJDUMP} -DENTRY=vorn_entry
       "-DALLOWED=_start$<SEMICOLON>__start" -DOUTPUT=${linked} "-DOBJECTS=${objects}"
       -DFACTS=${VORN_ROAD_ARCHITECTURE_DIR}/freestanding.cmake

@@ -1,14 +1,10 @@
-# cmake -DRESULTS=DIRECTORY [-DSTRICT=ON -DEXPECTED=NAME,NAME... -DEXPECTED_ARCHITECTURES=ARCH,...]
-#       -P SkipReasons.cmake
+# cmake -DRESULTS=DIRECTORY [-DSTRICT=ON] -P SkipReasons.cmake
 # Prints the reason of every test that the last ctest run skipped, from the XML report that
 # each GoogleTest test writes into DIRECTORY when it ends (gtest_discover_tests XML_OUTPUT_DIR).
-# With STRICT on, a skipped test that EXPECTED does not name fails the run, by name: ctest
-# itself counts a skip among the tests that passed. The tests of an architecture of
-# EXPECTED_ARCHITECTURES (NAME/ARCH) are expected to skip.
+# With STRICT on, a skipped test fails the run, by name, unless its report marks the skip as one
+# that the build makes by design (the property that SKIP_IN_THIS_BUILD records, in
+# tests/system/labels.hpp): ctest itself counts a skip among the tests that passed.
 cmake_minimum_required(VERSION 3.25)
-
-string(REPLACE "," ";" expected "${EXPECTED}")
-string(REPLACE "," ";" expected_architectures "${EXPECTED_ARCHITECTURES}")
 
 # A parameterized test's name holds a "/", so its report lies in a directory of its own.
 file(GLOB_RECURSE reports "${RESULTS}/*.xml")
@@ -39,11 +35,12 @@ foreach(report IN LISTS reports)
   string(REPLACE "&amp;" "&" reason "${reason}")
   file(RELATIVE_PATH test "${RESULTS}" "${report}")
   string(REGEX REPLACE "\\.xml$" "" test "${test}")
-  string(APPEND text "\n  ${test}: ${reason}")
-  string(REGEX REPLACE "^.*/" "" parameter "${test}")
-  if(NOT test IN_LIST expected AND NOT (test MATCHES "/" AND parameter IN_LIST
-                                        expected_architectures))
+  string(FIND "${xml}" "<property name=\"expected_skip\"" by_design)
+  if(by_design EQUAL -1)
+    string(APPEND text "\n  ${test}: ${reason}")
     string(APPEND unexpected "\n  ${test}: ${reason}")
+  else()
+    string(APPEND text "\n  ${test}: ${reason} (by this build's design)")
   endif()
 endforeach()
 
@@ -52,6 +49,6 @@ if(NOT text STREQUAL "")
 endif()
 if(STRICT AND NOT unexpected STREQUAL "")
   message(FATAL_ERROR "Tests skipped that this build does not expect to skip (with "
-                      "VORN_CLI_REQUIRE_TEST_TOOLS on, as in CI, none may be; a preset names "
-                      "the skips of its own in VORN_CLI_EXPECTED_SKIPS):${unexpected}")
+                      "VORN_CLI_REQUIRE_TEST_TOOLS on, as in CI, none may be but those that "
+                      "the test marks as this build's by design):${unexpected}")
 endif()

@@ -8,8 +8,9 @@
 
 namespace vorn {
 
-// Decimal renders a number with a minus sign before a negative one and nothing else around the
-// digits.
+// The digits live in the object itself, so that the report of a failed allocation can write the
+// size without allocating. A minus sign before a negative number and nothing else around the
+// digits, no grouping of any locale, keeps the texts that scripts match the same everywhere.
 class Decimal {
   public:
     template <std::integral Number>

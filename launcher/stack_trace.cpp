@@ -101,13 +101,17 @@ void add_file_name(Line& line, std::string_view file) {
 }
 
 // The main program has an empty name among the loaded objects, and its file is the launcher's
-// own.
+// own. A text that fills the buffer may have been cut, and its start names a directory, not the
+// file: it counts as unreadable. The trace runs on the way to an out-of-memory abort too, so it
+// reads into a fixed buffer rather than on the heap as the launch does.
 struct OwnFile {
     char path[4096];
     std::size_t size = 0;
     OwnFile() {
         const ssize_t count = readlink("/proc/self/exe", path, sizeof path);
-        size = count > 0 ? static_cast<std::size_t>(count) : 0;
+        size = count > 0 && static_cast<std::size_t>(count) < sizeof path
+                   ? static_cast<std::size_t>(count)
+                   : 0;
     }
 };
 
@@ -115,7 +119,8 @@ std::string_view file_of(const Origin& origin, const OwnFile& own) {
     if (*origin.file != '\0') {
         return origin.file;
     }
-    // Without /proc the own path cannot be read, and the frame names the launcher by its name.
+    // Without /proc, or with an own path longer than the buffer, the frame names the launcher by
+    // its name.
     return own.size > 0 ? std::string_view(own.path, own.size) : "vorn-cli";
 }
 

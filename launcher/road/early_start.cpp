@@ -7,6 +7,7 @@
 // nothing of it may need either.
 #include <elf.h>
 
+#include "road/clobber.hpp"
 #include "road/launch_road.hpp"
 
 namespace vorn {
@@ -46,6 +47,7 @@ StartState read_start(long* stack) {
 // start is to run. The stub's call is in assembly, which the compiler does not read: `used`
 // keeps the function from being dropped as unreferenced.
 extern "C" [[gnu::used]] void vorn_early_start(long* stack) {
+    [[maybe_unused]] const vorn::ClobberOnReturn clobber;
     const vorn::StartState state = vorn::read_start(stack);
     // A secure start gets the C library's secure-mode start-up before anything of the launcher.
     if (state.secure) {

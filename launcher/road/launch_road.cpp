@@ -10,7 +10,6 @@ RoadRecord road_record;
 
 namespace {
 
-// Records where the road stopped and the errno of the step that failed there, if it has one.
 void stop(RoadRecord& record, Stop where, int error = 0) {
     record.stopped_at = where;
     record.error = error;
@@ -30,7 +29,7 @@ void hand_over_and_execute(RoadRecord& record, char* target, const Start& start)
         return;
     }
     const Arguments arguments = start.arguments;
-    // Slot 0 goes back as the kernel gave it when the exec fails (Arguments).
+    // Slot 0 goes back as the kernel gave it when the hand-over or the exec fails (Arguments).
     // Linux 5.18 and later give a vector without entries one empty entry, so only an older
     // kernel gives a count of zero.
     char* const own_argument =

@@ -13,16 +13,17 @@ namespace vorn {
 // The launcher's argument vector as the kernel laid it out: `vector[count]` is null. Slot 0, the
 // name the launcher was started by, is passed to no one, so it is free for the target path and
 // the rest of the vector is passed on as it stands, without a copy. Slot 0 changes three times:
-// the road writes the target path there just before the exec (target_arguments); when the exec
-// fails, the road puts the name back, so that the C library's start, which runs after the road
-// stops, finds the vector as the kernel laid it out; and main writes the target path there again
-// for the one exec it makes itself, a script's through /bin/sh (launch.cpp).
+// the road writes the target path there before the hand-over (target_arguments); when the
+// hand-over or the exec fails, the road puts the name back, so that the C library's start, which
+// runs after the road stops, finds the vector as the kernel laid it out; and main writes the target
+// path there again for the one exec it makes itself, a script's through /bin/sh (launch.cpp).
 struct Arguments {
     int count;
     char** vector;
 };
 
-// Start holds what the road starts from, as the kernel handed it to the process.
+// The road is handed what it starts from rather than finding it, since each way in finds it
+// elsewhere: the early start reads it off the initial stack, main gets it from the C library.
 struct Start {
     Arguments arguments;
     char* const* environment;
@@ -30,7 +31,8 @@ struct Start {
     const char* executed_as = nullptr;
 };
 
-// Stop says where the road stopped.
+// The road cannot report a failure itself, since the C library may not have started: it leaves
+// main the step it stopped at, and main reports from there or goes on where the road could not.
 enum class Stop : unsigned char {
     not_run,               // it has not run: main runs it
     standard_descriptors,  // a closed standard descriptor could not be repaired

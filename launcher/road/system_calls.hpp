@@ -9,7 +9,8 @@
 
 namespace vorn::sys {
 
-// Polls three entries, the standard descriptors', with a timeout of zero.
+// The start checks the three standard descriptors in one call. It asks for no events, since only
+// POLLNVAL tells, which needs no waiting: the timeout is zero.
 long poll_three(pollfd (&entries)[3]);
 
 // Sets the disposition of `signal` to SIG_IGN or SIG_DFL, with no flags and no mask.

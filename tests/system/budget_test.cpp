@@ -1,10 +1,8 @@
 // What a launch may cost. With the early start, the launch road runs from the launcher's own
-// entry point before the C library starts: a successful launch is the road's five system calls
-// and a few hundred instructions, within twice the floor that any launcher pays. With the plain
-// start, it pays the C library's start-up as the baseline does (the floor of a launcher on the C
-// library, which only reads its own path and calls execvp), and nothing more.
-#include <sys/syscall.h>
-
+// entry point before the C library starts: a successful launch is the road's system calls
+// (road_calls.hpp) and a few hundred instructions, within twice the floor that any launcher pays.
+// With the plain start, it pays the C library's start-up as the baseline does (the floor of a
+// launcher on the C library, which only reads its own path and calls execvp), and nothing more.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,25 +12,11 @@
 #include "instruction_count.hpp"
 #include "launch_inputs.hpp"
 #include "launcher_flags.hpp"
+#include "road_calls.hpp"
 
 namespace vorn::testing {
 namespace {
 namespace fs = std::filesystem;
-
-// The road's calls under the names this kernel has: where there is no poll or readlink (aarch64)
-// the C library and the road call ppoll and readlinkat.
-#ifdef SYS_poll
-constexpr const char* POLL = "poll";
-#else
-constexpr const char* POLL = "ppoll";
-#endif
-#ifdef SYS_readlink
-constexpr const char* READLINK = "readlink";
-#else
-constexpr const char* READLINK = "readlinkat";
-#endif
-
-const std::vector<std::string> ROAD = {POLL, "rt_sigaction", READLINK, "rt_sigaction", "execve"};
 
 // The variables of a typical shell. The C library's start-up reads each, and the early start
 // walks past them to the auxiliary vector.
@@ -72,14 +56,15 @@ std::vector<std::string> c_library_start_up(const Installation& installation) {
     const Traced traced = trace(start, {});
     EXPECT_EQ(traced.end.exit_status, 0) << traced.end.standard_error;
     std::vector<std::string> calls = calls_to_the_hand_over(traced);
-    const std::vector<std::string> own = {READLINK, "execve"};
+    const std::vector<std::string> own = {named_here("readlink"), "execve"};
     EXPECT_TRUE(calls.size() >= 2 && std::equal(own.begin(), own.end(), calls.end() - 2))
         << "the baseline did not end in readlink and execve";
     calls.resize(calls.size() >= 2 ? calls.size() - 2 : 0);
     return calls;
 }
 
-TEST(Budget, ASuccessfulLaunchMakesTheRoadsFiveCallsAfterWhatItsStartNeeds) {
+LABELLED_TEST(Budget, ASuccessfulLaunchMakesOnlyTheRoadsCallsAfterWhatItsStartNeeds, label::launch,
+              label::budget) {
     SKIP_COUNTING_CALLS_IF_SANITIZED();
     Installation installation;
     // The early start makes no call before the road's; the plain start makes the C library's.
@@ -88,7 +73,8 @@ TEST(Budget, ASuccessfulLaunchMakesTheRoadsFiveCallsAfterWhatItsStartNeeds) {
         expected = c_library_start_up(installation);
         ASSERT_FALSE(expected.empty()) << "no start-up calls of the C library in the baseline";
     }
-    expected.insert(expected.end(), ROAD.begin(), ROAD.end());
+    const std::vector<std::string> road = road_calls_here();
+    expected.insert(expected.end(), road.begin(), road.end());
 
     const Traced traced = trace(launch(installation, {"--flag", "value"}), {});
     ASSERT_EQ(traced.end.exit_status, 0) << traced.end.standard_error;
@@ -105,21 +91,24 @@ std::optional<instruction_count::Count> instructions(const fs::path& program) {
     return counted;
 }
 
-// The floor (bench/floor.c) makes the road's five calls and its one check that the target is not
+// The floor (tests/measure/floor.c) makes the road's calls and its one check that the target is not
 // the launcher itself, compiled with the same flags: each byte of the installation's path and
 // each variable of the environment costs both about the same, and so does each flag. The road's
 // own work beyond that, the checks that make its failures exact, fits in as much again. Both are
 // installed as vorn-cli in directories of the same length beside the same target, so that
 // neither the temporary directory nor the builder's flags move the comparison.
-TEST(Budget, ASuccessfulEarlyLaunchRunsAtMostTwiceTheFloorsInstructions) {
+LABELLED_TEST(Budget, ASuccessfulEarlyLaunchRunsAtMostTwiceTheFloorsInstructions, label::launch,
+              label::budget) {
     SKIP_COUNTING_CALLS_IF_SANITIZED();
     if (!LAUNCHER_EARLY_START) {
-        GTEST_SKIP() << "this launcher starts through the C library, whose start-up alone runs "
-                        "tens of thousands of instructions: the budget is the early start's";
+        SKIP_IN_THIS_BUILD()
+            << "this launcher starts through the C library, whose start-up alone runs "
+               "tens of thousands of instructions: the budget is the early start's";
     }
     if (*FLOOR_PATH == '\0') {
-        GTEST_SKIP() << "the floor (bench/floor.c) is written for x86_64 and aarch64 only: there "
-                        "is nothing to measure this machine's early start by";
+        SKIP_IN_THIS_BUILD()
+            << "the floor (tests/measure/floor.c) is written for x86_64 and aarch64 only: there "
+               "is nothing to measure this machine's early start by";
     }
     Installation installation;
     Installation floor_installation;
@@ -133,22 +122,25 @@ TEST(Budget, ASuccessfulEarlyLaunchRunsAtMostTwiceTheFloorsInstructions) {
         << "vorn-cli " << launcher->instructions << ", floor " << floor->instructions;
 }
 
-TEST(Budget, TheFailurePathRunsAtMostATenthMoreInstructionsThanTheBaseline) {
+LABELLED_TEST(Budget, TheFailurePathRunsAtMostATenthMoreInstructionsThanTheBaseline, label::launch,
+              label::budget) {
     SKIP_COUNTING_CALLS_IF_SANITIZED();
     if (!LAUNCHER_OPTIMISED) {
         // The baseline's work is the C library's, compiled once with the distribution's own
         // flags; the launcher's report, compiled without optimisation, runs several times its
         // instructions, and the budget would measure the compiler's flags.
-        GTEST_SKIP() << "compiled without optimisation (a Debug build, or no build type and no -O "
-                        "in the flags): the budget is an optimised build's";
+        SKIP_IN_THIS_BUILD()
+            << "compiled without optimisation (a Debug build, or no build type and no -O "
+               "in the flags): the budget is an optimised build's";
     }
     if (LAUNCHER_LIBRARY_ASSERTIONS && LAUNCHER_PIE_BUILD) {
         // The assertions' report links the C++ library's exception machinery, whose tables a
         // static PIE relocates at every start of the C library: a fifth more relocations than
         // the baseline, which is C, has.
-        GTEST_SKIP() << "built with the C++ library's assertions (-D_GLIBCXX_ASSERTIONS) as a "
-                        "static PIE: the failure path relocates the library's exception "
-                        "machinery, which the builder's flags linked in";
+        SKIP_IN_THIS_BUILD()
+            << "built with the C++ library's assertions (-D_GLIBCXX_ASSERTIONS) as a "
+               "static PIE: the failure path relocates the library's exception "
+               "machinery, which the builder's flags linked in";
     }
     Installation installation;
     fs::remove(installation.target());
@@ -163,14 +155,15 @@ TEST(Budget, TheFailurePathRunsAtMostATenthMoreInstructionsThanTheBaseline) {
         << "vorn-cli " << launcher->instructions << ", baseline " << baseline->instructions;
 }
 
-TEST(Budget, TheStaticLauncherCarriesNoExceptionMachinery) {
+LABELLED_TEST(Budget, TheStaticLauncherCarriesNoExceptionMachinery, label::launch, label::budget) {
     if (!LAUNCHER_STATIC) {
-        GTEST_SKIP() << "a dynamic launcher shares the C++ library instead of carrying it";
+        SKIP_IN_THIS_BUILD() << "a dynamic launcher shares the C++ library instead of carrying it";
     }
     if (LAUNCHER_LIBRARY_ASSERTIONS) {
-        GTEST_SKIP() << "built with the C++ library's assertions (-D_GLIBCXX_ASSERTIONS), whose "
-                        "failure report links the library's exception machinery, as the builder "
-                        "asked";
+        SKIP_IN_THIS_BUILD()
+            << "built with the C++ library's assertions (-D_GLIBCXX_ASSERTIONS), whose "
+               "failure report links the library's exception machinery, as the builder "
+               "asked";
     }
     // One checked call of the C++ library (string_view::substr, say) links its whole exception
     // support and demangler: a fifth more binary.

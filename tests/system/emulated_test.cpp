@@ -29,8 +29,10 @@
 #include <sstream>
 
 #include "emulated_architectures.hpp"
+#include "hardening_check.hpp"
 #include "harness.hpp"
 #include "packages.hpp"
+#include "road_calls.hpp"
 #include "stack_trace_frames.hpp"
 
 namespace vorn::testing {
@@ -55,8 +57,14 @@ class Emulated : public ::testing::TestWithParam<EmulatedArchitecture> {
   protected:
     void SetUp() override {
         if (*architecture().missing != '\0') {
-            GTEST_SKIP() << architecture().missing << ", so the " << architecture().name
-                         << " launcher is neither built nor tested";
+            const std::string why = std::string(architecture().missing) + ", so the " +
+                                    architecture().name + " launcher is neither built nor tested";
+            // A row that this Debian release cannot build is the build's to skip, as a missing
+            // tool is not.
+            if (architecture().not_in_release) {
+                SKIP_IN_THIS_BUILD() << why;
+            }
+            GTEST_SKIP() << why;
         }
     }
 
@@ -370,7 +378,7 @@ std::vector<std::string> emulated_calls(const fs::path& log) {
     return names;
 }
 
-TEST_P(Emulated, ALaunchMakesTheRoadsFiveCallsAndNothingBeforeThemWhereItStartsEarly) {
+TEST_P(Emulated, ALaunchMakesTheRoadsCallsAndNothingBeforeThemWhereItStartsEarly) {
     // With the early start, the launcher's first instruction is the road's: from the emulator's
     // start of the launcher to the target's execve, only the road's calls. An architecture
     // whose row of the table starts plainly makes the C library's start-up first, which is
@@ -388,9 +396,7 @@ TEST_P(Emulated, ALaunchMakesTheRoadsFiveCallsAndNothingBeforeThemWhereItStartsE
         EXPECT_EQ(expected.back(), "exit_group");
         expected.pop_back();
     }
-    for (const char* call : {"poll", "rt_sigaction", "readlink", "rt_sigaction", "execve"}) {
-        expected.push_back(call);
-    }
+    expected.insert(expected.end(), ROAD_CALLS.begin(), ROAD_CALLS.end());
 
     EmulatedInstallation installation(architecture());
     const fs::path log = installation.directory() / "strace.log";

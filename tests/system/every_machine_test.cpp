@@ -19,8 +19,14 @@ class OnEveryMachine : public ::testing::TestWithParam<Runner> {
   protected:
     void SetUp() override {
         if (!runner().missing.empty()) {
-            GTEST_SKIP() << runner().missing << ", so the " << runner().name
-                         << " launcher is neither built nor tested";
+            const std::string why = runner().missing + ", so the " + runner().name +
+                                    " launcher is neither built nor tested";
+            // A row that this Debian release cannot build is the build's to skip, as a missing
+            // tool is not.
+            if (runner().not_in_release) {
+                SKIP_IN_THIS_BUILD() << why;
+            }
+            GTEST_SKIP() << why;
         }
     }
 
@@ -32,7 +38,8 @@ INSTANTIATE_TEST_SUITE_P(, OnEveryMachine, ::testing::ValuesIn(every_runner()),
                              return info.param.name;
                          });
 
-TEST_P(OnEveryMachine, ForwardsEveryArgumentByteForByteAndTheTargetsStatus) {
+LABELLED_TEST_P(OnEveryMachine, ForwardsEveryArgumentByteForByteAndTheTargetsStatus,
+                label::launch) {
     const std::vector<std::vector<std::string>> cases = {
         {},
         {"--verbose", "report.txt"},
@@ -62,7 +69,7 @@ TEST_P(OnEveryMachine, ForwardsEveryArgumentByteForByteAndTheTargetsStatus) {
     }
 }
 
-TEST_P(OnEveryMachine, FailureLinesNameTheErrorInOneWriteAndEndWith126) {
+LABELLED_TEST_P(OnEveryMachine, FailureLinesNameTheErrorInOneWriteAndEndWith126, label::launch) {
     // Each arranges the installation and gives the launcher file to start.
     const struct {
         const char* description;
@@ -141,8 +148,8 @@ TEST_P(OnEveryMachine, TheTargetPathIsArgumentZeroWhateverTheLauncherWasStartedB
 
 TEST_P(OnEveryMachine, FoundThroughPathTheTargetPathIsArgumentZero) {
     if (runner().emulated()) {
-        GTEST_SKIP() << "qemu runs the file it is given and searches no PATH: a shell that "
-                        "searched it hands qemu the full path, which the other ways cover";
+        SKIP_IN_THIS_BUILD() << "qemu runs the file it is given and searches no PATH: a shell that "
+                                "searched it hands qemu the full path, which the other ways cover";
     }
     Installation installation;
     runner().install(installation);
@@ -210,9 +217,12 @@ TEST_P(OnEveryMachine, UnusableStandardDescriptorsAreOpenedOnDevNullAndTheRestDu
                 refusals.push_back({call, EPERM, std::nullopt, std::nullopt});
             }
         }
-        // The filter is the host's, whose fcntl is the one call of that name under qemu too.
+        // The filter is the host's: under qemu, the host's calls of that name, whichever the
+        // guest made.
         for (const int fd : row.check_refused) {
-            refusals.push_back({SYS_fcntl, EACCES, static_cast<unsigned>(fd), std::nullopt});
+            for (const long call : fcntl_calls()) {
+                refusals.push_back({call, EACCES, static_cast<unsigned>(fd), std::nullopt});
+            }
         }
         start.prepare = [o_path = row.o_path,
                          refuse = refusals.empty() ? nullptr : refusing(refusals)] {

@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 
+#include "hardening_check.hpp"
 #include "harness.hpp"
 
 namespace vorn::testing {
@@ -16,9 +17,10 @@ namespace {
 TEST(Hardening, HardeningCheckFindsPieReadOnlyRelocationsAndImmediateBinding) {
     SKIP_WITHOUT(HARDENING_CHECK);
     if (!LAUNCHER_PIE_BUILD) {
-        GTEST_SKIP() << "this launcher is not a static PIE: a dynamic one is the compiler's "
-                        "default, and a static one that is not a PIE has no dynamic section, "
-                        "whose flags hardening-check reads for immediate binding";
+        SKIP_IN_THIS_BUILD()
+            << "this launcher is not a static PIE: a dynamic one is the compiler's "
+               "default, and a static one that is not a PIE has no dynamic section, "
+               "whose flags hardening-check reads for immediate binding";
     }
     // Fails the test unless every check left on passes.
     const std::string report = output_of(hardening_check_command() + shell_word(LAUNCHER_PATH));

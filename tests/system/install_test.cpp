@@ -76,9 +76,14 @@ TEST(Install, AnInstalledLauncherStartedByNameThroughALinkOnPathRunsTheVornBesid
 }
 
 // man-db's man lists every page it finds for a name with --all --where, in the order of its
-// search path.
+// search path. What its --help says decides, whatever status it exits with: a man may print its
+// help and still exit with a failure.
 bool man_lists_every_page_it_finds() {
-    const std::string help = output_of(shell_word(MAN_PATH) + " --help 2>&1");
+    Start start;
+    start.program = MAN_PATH;
+    start.arguments = {"man", "--help"};
+    const End end = run(start);
+    const std::string help = end.standard_output + end.standard_error;
     return help.find("--all") != std::string::npos && help.find("--where") != std::string::npos;
 }
 

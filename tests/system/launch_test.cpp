@@ -31,7 +31,7 @@ TEST(Launch, TheTargetRunsInTheSameProcess) {
     EXPECT_EQ(installation.report().pid, end.pid);
 }
 
-TEST(Launch, TheTargetsExitStatusIsTheResult) {
+LABELLED_TEST(Launch, TheTargetsExitStatusIsTheResult, label::launch) {
     for (int status : {0, 1, 3, 125, 126, 127, 255}) {
         Installation installation;
         Start start = launch(installation);
@@ -109,9 +109,10 @@ TEST(Launch, AShellScriptWithoutAnInterpreterLineRunsThroughTheShell) {
     EXPECT_EQ(line, installation.target().string() + "|a b|");
 }
 
-TEST(Launch, WritesNothingAndMakesOnlyItsOwnFewCalls) {
+LABELLED_TEST(Launch, WritesNothingAndMakesOnlyItsOwnFewCalls, label::budget) {
     if (LAUNCHER_SANITIZED) {
-        GTEST_SKIP() << "the sanitizer runtime opens and writes files of its own at start-up";
+        SKIP_IN_THIS_BUILD()
+            << "the sanitizer runtime opens and writes files of its own at start-up";
     }
     Installation installation;
     const Traced traced = trace(launch(installation), {"-e", "trace=write,open,openat,execve"});

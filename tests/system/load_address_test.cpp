@@ -62,8 +62,9 @@ std::optional<std::uintptr_t> load_address(const fs::path& launcher) {
 
 TEST(LoadAddress, TheStaticPieIsLoadedAtAnotherAddressAtEveryStart) {
     if (!LAUNCHER_PIE_BUILD) {
-        GTEST_SKIP() << "this launcher is not a static PIE: it is dynamic, or its architecture's "
-                        "C library cannot relocate a static executable";
+        SKIP_IN_THIS_BUILD()
+            << "this launcher is not a static PIE: it is dynamic, or its architecture's "
+               "C library cannot relocate a static executable";
     }
     if (read_file("/proc/sys/kernel/randomize_va_space").starts_with("0")) {
         GTEST_SKIP() << "address space randomization is off on this machine "

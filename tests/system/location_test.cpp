@@ -189,9 +189,9 @@ std::vector<Call> calls_of_generation(const Traced& traced, int generation) {
 
 TEST(Location, AnOwnPathTooLongForTheRoadsBufferIsReadOnTheHeap) {
     SKIP_COUNTING_CALLS_IF_SANITIZED();
-    // No path the kernel hands out on x86_64 fills 4096 bytes, so the road's five reads are made
-    // to report full buffers; the reads after them, from main, are real unless a row makes the
-    // first of them full too, or refuses one by its size.
+    // No path the kernel hands out on x86_64 fills 4096 bytes, so the road's reads, one of each
+    // size below, are made to report full buffers; the reads after them, from main, are real unless
+    // a row makes the first of them full too, or refuses one by its size.
     const int first = own_path_read_ordinal();
     const std::vector<std::string> road = {"256", "512", "1024", "2048", "4096"};
     struct Row {

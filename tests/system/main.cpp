@@ -10,7 +10,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <iostream>
+#include <string_view>
+
 #include "default_dispositions.hpp"
+#include "labels.hpp"
 
 namespace {
 
@@ -36,6 +40,11 @@ void open_closed_standard_descriptors() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // ctest reads each test's labels from this list when it reads the tests (labels.cmake).
+    if (argc == 2 && std::string_view(argv[1]) == "--list-labels") {
+        vorn::testing::list_labels(std::cout);
+        return 0;
+    }
     reset_signals();
     open_closed_standard_descriptors();
     ::testing::InitGoogleTest(&argc, argv);

@@ -16,7 +16,7 @@ constexpr int MEMCHECK_FOUND_ERRORS = 99;
 
 TEST(Memcheck, EveryFailurePathIsClean) {
     if (LAUNCHER_SANITIZED) {
-        GTEST_SKIP() << "valgrind cannot run a program built with the sanitizers";
+        SKIP_IN_THIS_BUILD() << "valgrind cannot run a program built with the sanitizers";
     }
     // The failure line's one write refused, so that the diagnostic and a stack trace follow.
     const std::function<void()> line_refused =

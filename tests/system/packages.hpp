@@ -15,10 +15,11 @@ struct Packages {
 };
 
 // Only the static launcher is packaged for users; the sanitized one is a test build.
-#define SKIP_UNLESS_SHIPPED_BUILD()                                                           \
-    if (!LAUNCHER_STATIC) {                                                                   \
-        GTEST_SKIP() << "only the static launcher is shipped: the packages of this dynamic, " \
-                        "sanitized build are not checked against the distributions' rules";   \
+#define SKIP_UNLESS_SHIPPED_BUILD()                                                  \
+    if (!LAUNCHER_STATIC) {                                                          \
+        SKIP_IN_THIS_BUILD()                                                         \
+            << "only the static launcher is shipped: the packages of this dynamic, " \
+               "sanitized build are not checked against the distributions' rules";   \
     }
 
 // The lines of `text`, without their line feeds.

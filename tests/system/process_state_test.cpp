@@ -23,6 +23,14 @@ int count(const std::vector<Call>& calls, const std::string& name) {
     return static_cast<int>(calls_named(calls, name).size());
 }
 
+// strace's names of the calls a descriptor check makes: fcntl, and fcntl64, which the C library
+// of a 32-bit machine makes of every fcntl().
+constexpr char CHECKS[] = "fcntl,fcntl64";
+
+int checks_made(const std::vector<Call>& calls) {
+    return count(calls, "fcntl") + count(calls, "fcntl64");
+}
+
 int opens_of_dev_null(const std::vector<Call>& calls) {
     int opens = 0;
     for (const Call& call : calls_named(calls, "openat")) {
@@ -48,7 +56,8 @@ TEST(StandardDescriptors, AllClosedTakeOneOpenAndAllOpenOnePoll) {
         Start start = launch(installation);
         start.closed_descriptors = row.closed;
         const Traced traced =
-            trace(start, {"-e", "trace=poll,open,openat,dup,dup2,dup3,close,fcntl,execve"});
+            trace(start, {"-e", std::string("trace=poll,open,openat,dup,dup2,dup3,close,") +
+                                    CHECKS + ",execve"});
         ASSERT_EQ(traced.end.exit_status, 0) << traced.end.standard_error;
         const std::vector<Call> calls = launcher_calls(traced);
         const std::string closed = ::testing::PrintToString(row.closed);
@@ -58,7 +67,7 @@ TEST(StandardDescriptors, AllClosedTakeOneOpenAndAllOpenOnePoll) {
         EXPECT_EQ(count(calls, "dup"), row.dups) << closed;
         // A repair that lands on the descriptor it repairs needs nothing moved or closed.
         EXPECT_EQ(count(calls, "dup2") + count(calls, "dup3") + count(calls, "close"), 0) << closed;
-        EXPECT_EQ(count(calls, "fcntl"), 0) << closed;
+        EXPECT_EQ(checks_made(calls), 0) << closed;
     }
 }
 
@@ -132,18 +141,20 @@ TEST(StandardDescriptors, UnderALimitBelowThreePollRefusesAndFcntlDecides) {
     Installation installation;
     Start start = launch(installation);
     start.limits = {{RLIMIT_NOFILE, two_descriptors()}};
-    const Traced traced = trace(start, {"-e", "trace=poll,fcntl,openat,execve"});
+    const Traced traced =
+        trace(start, {"-e", std::string("trace=poll,") + CHECKS + ",openat,execve"});
     EXPECT_EQ(traced.end.exit_status, 0) << traced.end.standard_error;
     const std::vector<Call> calls = launcher_calls(traced);
     ASSERT_EQ(count(calls, "poll"), 1);
     EXPECT_TRUE(calls_named(calls, "poll")[0].result.starts_with("-1 EINVAL"));
-    EXPECT_EQ(count(calls, "fcntl"), 3);
+    EXPECT_EQ(checks_made(calls), 3);
     EXPECT_EQ(opens_of_dev_null(calls), 0);
 }
 
 TEST(StandardDescriptors, UnderALimitBelowThreeOnlyThoseBelowItCanBeReopened) {
     if (LAUNCHER_SANITIZED) {
-        GTEST_SKIP() << "the sanitizer runtime hangs at start-up under a limit of two descriptors";
+        SKIP_IN_THIS_BUILD()
+            << "the sanitizer runtime hangs at start-up under a limit of two descriptors";
     }
     {
         // Descriptor 0 lies below the limit and can be reopened.
@@ -231,7 +242,7 @@ TEST(StandardDescriptors, SurviveEveryInjectedFaultAsIntended) {
          1,
          false},
         {"fcntl failing otherwise than EBADF",
-         {"poll:error=EINVAL:when=1", "fcntl:error=EACCES"},
+         {"poll:error=EINVAL:when=1", std::string(CHECKS) + ":error=EACCES"},
          {1},
          0,
          1,
@@ -271,7 +282,8 @@ TEST(StandardDescriptors, SurviveEveryInjectedFaultAsIntended) {
                 close(fd);
             };
         }
-        std::vector<std::string> options = {"-e", "trace=poll,fcntl,openat,dup,dup2,write,execve"};
+        std::vector<std::string> options = {
+            "-e", std::string("trace=poll,") + CHECKS + ",openat,dup,dup2,write,execve"};
         for (const std::string& injection : fault.injections) {
             options.insert(options.end(), {"-e", "inject=" + injection});
         }
@@ -279,7 +291,7 @@ TEST(StandardDescriptors, SurviveEveryInjectedFaultAsIntended) {
         const std::vector<Call> calls = launcher_calls(traced);
         EXPECT_EQ(traced.end.signal, fault.signal) << fault.description;
         EXPECT_EQ(count(calls, "poll"), fault.polls) << fault.description;
-        EXPECT_EQ(count(calls, "fcntl"), fault.checks) << fault.description;
+        EXPECT_EQ(checks_made(calls), fault.checks) << fault.description;
         EXPECT_EQ(opens_of_dev_null(calls), fault.opens) << fault.description;
         EXPECT_EQ(count(calls, "write"), 0) << fault.description;
         EXPECT_EQ(installation.target_ran(), fault.signal == 0) << fault.description;
@@ -393,6 +405,11 @@ TEST(Sigpipe, IsIgnoredUntilTheHandOverSoABrokenPipeEndsWith101) {
         EXPECT_TRUE(writes[0].result.starts_with("-1 EPIPE"))
             << row.description << ": " << writes[0].result;
         EXPECT_FALSE(installation.target_ran()) << row.description;
+    }
+    if (!left_out.empty() && LAUNCHER_SANITIZED) {
+        // The sanitized build leaves out both rows that need more, each for what it is; elsewhere
+        // only a /proc that cannot be removed leaves one out.
+        SKIP_IN_THIS_BUILD() << "rows left out: " << ::testing::PrintToString(left_out);
     }
     if (!left_out.empty()) {
         GTEST_SKIP() << "rows left out: " << ::testing::PrintToString(left_out);

@@ -70,10 +70,12 @@ std::map<std::string, std::string> built_in(const fs::path& checkout) {
     return files;
 }
 
-TEST(Reproducible, TwoCheckoutsInDifferentDirectoriesMakeTheSameBytes) {
+LABELLED_TEST(Reproducible, TwoCheckoutsInDifferentDirectoriesMakeTheSameBytes,
+              label::release_preset) {
     if (LAUNCHER_SANITIZED) {
-        GTEST_SKIP() << "the two checkouts build the release preset, whatever suite runs this; "
-                        "the static build's suite builds them, the sanitized one does not again";
+        SKIP_IN_THIS_BUILD()
+            << "the two checkouts build the release preset, whatever suite runs this; "
+               "the static build's suite builds them, the sanitized one does not again";
     }
     SKIP_WITHOUT(TAR);
     if (sources_are_a_checkout()) {

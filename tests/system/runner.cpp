@@ -10,7 +10,7 @@ namespace vorn::testing {
 namespace fs = std::filesystem;
 
 void Runner::install(const Installation& installation) const {
-    if (emulated()) {
+    if (launcher != LAUNCHER_PATH) {
         fs::copy_file(launcher, installation.launcher(), fs::copy_options::overwrite_existing);
         fs::permissions(installation.launcher(), fs::perms::owner_all);
     }
@@ -43,8 +43,12 @@ std::vector<Runner> every_runner() {
     std::vector<Runner> runners = {{"native", "", LAUNCHER_PATH, ""}};
 #ifdef VORN_CLI_EMULATED_RUNNERS
     for (const EmulatedArchitecture& architecture : EMULATED_ARCHITECTURES) {
+        runners.push_back({architecture.name, architecture.qemu, architecture.launcher(),
+                           architecture.missing, architecture.not_in_release});
+    }
+    for (const RegisterTestLauncher& built : REGISTER_TEST_LAUNCHERS) {
         runners.push_back(
-            {architecture.name, architecture.qemu, architecture.launcher(), architecture.missing});
+            {built.name, built.qemu, built.launcher, built.missing, built.not_in_release});
     }
 #endif
     return runners;

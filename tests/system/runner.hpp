@@ -1,4 +1,4 @@
-// Who runs the launcher under test: the native launcher, started directly, or another
+// Who runs the launcher under test: a launcher of this machine, started directly, or another
 // architecture's, started under its user-mode emulator. A table of cases written once runs
 // under every runner, so that every case holds on every architecture.
 #pragma once
@@ -14,9 +14,11 @@ namespace vorn::testing {
 
 struct Runner {
     std::string name;      // "native", or the architecture's Debian name
-    std::string qemu;      // the emulator by full path, empty for the native launcher
+    std::string qemu;      // the emulator by full path, empty for a native launcher
     std::string launcher;  // the launcher file this runner installs
     std::string missing;   // why this runner's launcher was not built, or "" when it was
+    // Not built since this Debian release has no package of its compiler: no tool is missing.
+    bool not_in_release = false;
 
     bool emulated() const { return !qemu.empty(); }
 
@@ -30,7 +32,8 @@ struct Runner {
     Start named(Start start, const std::string& name) const;
 };
 
-// The native launcher, then every other architecture that the build cross-tests.
+// The native launcher, then every other architecture that the build cross-tests, then every
+// architecture's launcher of the register tests.
 std::vector<Runner> every_runner();
 
 // Test failures name the runner rather than dump its fields.

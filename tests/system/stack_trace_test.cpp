@@ -88,6 +88,11 @@ TEST(StackTrace, AFrameFromALongPathKeepsItsNumberOffsetAndBuildIdOnOneLine) {
         }
         EXPECT_GE(in_launcher, 1) << setup << "\n" << traced.end.standard_error;
     }
+    if (!left_out.empty() && LAUNCHER_SANITIZED) {
+        // The sanitized build leaves out the row without /proc by design; elsewhere only a /proc
+        // that cannot be removed leaves it out.
+        SKIP_IN_THIS_BUILD() << "rows left out: " << ::testing::PrintToString(left_out);
+    }
     if (!left_out.empty()) {
         GTEST_SKIP() << "rows left out: " << ::testing::PrintToString(left_out);
     }

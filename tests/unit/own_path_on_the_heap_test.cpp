@@ -2,16 +2,20 @@
 // is whatever the test makes it, of any length, and the exec ends the run with a verdict on the
 // target path it was given. Every other call goes to the real kernel. A kernel with 64 KiB pages
 // hands out own paths of up to 64 KiB, longer than any this machine's may; they are read on the
-// heap, a room for each size, and the sanitizer build sees every byte written beyond one.
+// heap, a room for each size. The sanitizer build sees every byte written beyond one; elsewhere
+// each room ends where an inaccessible page begins, so that such a byte ends the run too.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -20,6 +24,61 @@
 
 // The launcher's main, compiled into this test program under this name.
 int launcher_main(int argc, char** argv);
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VORN_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VORN_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#if !defined(VORN_ADDRESS_SANITIZER)
+namespace {
+
+constexpr std::size_t PAGE = 4096;
+
+std::size_t rounded_up(std::size_t size, std::size_t unit) {
+    return (size + unit - 1) / unit * unit;
+}
+
+// The mapping's start and length, kept just before the room for the delete.
+struct Mapping {
+    void* start;
+    std::size_t length;
+};
+
+}  // namespace
+
+// Every array gets pages of its own, its room at their end, aligned as new wants it, and a page
+// that no one may touch right after. A room of a power of two, as the launcher's own path reads
+// ask for, ends exactly where that page begins.
+void* operator new[](std::size_t size) {
+    const std::size_t room = rounded_up(size, __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+    const std::size_t usable = rounded_up(room + sizeof(Mapping), PAGE);
+    void* const start =
+        mmap(nullptr, usable + PAGE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (start == MAP_FAILED || mprotect(static_cast<char*>(start) + usable, PAGE, PROT_NONE) != 0) {
+        throw std::bad_alloc();
+    }
+    char* const bytes = static_cast<char*>(start) + usable - room;
+    const Mapping mapping{start, usable + PAGE};
+    std::memcpy(bytes - sizeof mapping, &mapping, sizeof mapping);
+    return bytes;
+}
+
+void operator delete[](void* bytes) noexcept {
+    if (bytes != nullptr) {
+        Mapping mapping;
+        std::memcpy(&mapping, static_cast<char*>(bytes) - sizeof mapping, sizeof mapping);
+        munmap(mapping.start, mapping.length);
+    }
+}
+
+void operator delete[](void* bytes, std::size_t) noexcept {
+    operator delete[](bytes);
+}
+#endif
 
 namespace vorn {
 namespace {
@@ -104,15 +163,14 @@ long execute(const char* path, char* const* arguments, char* const*) {
 
 namespace {
 
-// An own path of `size` bytes, "/", a directory of varied bytes, and "/vorn-cli", so that a byte
+// An own path of `size` bytes, "/", a directory of varied bytes, "/" and `name`, so that a byte
 // out of place shows.
-std::string own_path_of_size(std::size_t size) {
-    const std::string name = "/vorn-cli";
+std::string own_path_of_size(std::size_t size, const std::string& name) {
     std::string path = "/";
-    for (std::size_t i = 0; path.size() + name.size() < size; ++i) {
+    for (std::size_t i = 0; path.size() + 1 + name.size() < size; ++i) {
         path += static_cast<char>('a' + i % 26);
     }
-    return path + name;
+    return path + "/" + name;
 }
 
 void launch_as_vorn_cli() {
@@ -126,12 +184,17 @@ TEST(OwnPathRead, AnOwnPathOfAnySizeBecomesTheTargetPathByteForByte) {
     // side of the first heap room's end and texts that need two and three rooms more, up to the
     // longest a kernel with 64 KiB pages hands out.
     const std::size_t sizes[] = {4095, 4096, 8191, 8192, 8193, 8300, 16385, 40000, 65535};
-    for (const std::size_t size : sizes) {
-        own_path = own_path_of_size(size);
-        ASSERT_EQ(own_path.size(), size);
-        expected_target = own_path.substr(0, size - std::string_view("vorn-cli").size()) + "vorn";
-        EXPECT_EXIT(launch_as_vorn_cli(), ::testing::ExitedWithCode(TARGET_AS_EXPECTED), "")
-            << "an own path of " << size << " bytes";
+    // The launcher's usual name, whose target path is shorter than the own path, and a name of
+    // one byte, whose target path is longer: the room has to hold the longer of the two.
+    const std::string names[] = {"vorn-cli", "v"};
+    for (const std::string& name : names) {
+        for (const std::size_t size : sizes) {
+            own_path = own_path_of_size(size, name);
+            ASSERT_EQ(own_path.size(), size);
+            expected_target = own_path.substr(0, size - name.size()) + "vorn";
+            EXPECT_EXIT(launch_as_vorn_cli(), ::testing::ExitedWithCode(TARGET_AS_EXPECTED), "")
+                << "an own path of " << size << " bytes, named " << name;
+        }
     }
 }
 

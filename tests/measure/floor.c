@@ -1,5 +1,5 @@
 /* The physical floor of a launch: a program without any C library that makes the launch road's
- * five system calls and nothing else (check the standard descriptors, ignore SIGPIPE, read the
+ * system calls and nothing else (check the standard descriptors, ignore SIGPIPE, read the
  * own path, give SIGPIPE back its default, exec "vorn" beside the own file), and the one check
  * that no launcher beside its target can leave out: a "vorn" that is the very file this process
  * was executed by would start it again, endlessly. That check reads the whole of both paths and

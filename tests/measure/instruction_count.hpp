@@ -4,7 +4,7 @@
 // exact, and with address randomization turned off for the run it is the same for the same
 // binary, arguments and environment every time. It needs no symbol and no C library in the
 // program, and it counts the code this machine really runs, not a simulated processor's.
-// Shared by the benchmark, which prints it, and the tests that hold the launcher to its budget.
+// Shared by the tests that hold the launcher to its budget and the benchmark, which prints it.
 //
 // A repeated string instruction (rep movsb) traps, and so counts, once per repetition.
 #pragma once

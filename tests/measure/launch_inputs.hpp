@@ -1,5 +1,5 @@
-// The environments and argument lists that launches are measured with, shared by the benchmark
-// and the budget tests, so that "50 variables" is the same environment in both.
+// The environments and argument lists that launches are measured with, shared by the budget
+// tests and the benchmark, so that "50 variables" is the same environment in both.
 #pragma once
 
 #include <cstdio>
