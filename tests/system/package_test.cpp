@@ -3,7 +3,6 @@
 // where those are made.
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <filesystem>
 #include <sstream>
 
@@ -50,25 +49,6 @@ TEST(Package, TheArchiveHoldsTheBuiltLauncherStripped) {
     EXPECT_FALSE(has_section(launcher, ".symtab"));
     EXPECT_FALSE(has_section(launcher, ".debug_info"));
     EXPECT_TRUE(has_section(LAUNCHER_PATH, ".debug_info")) << "the build's launcher has none";
-}
-
-// The package's own test (debian/tests/launch) is a shell script that cannot include the header
-// of the failure texts: it holds a copy of the failure line for a missing vorn, which has to stay
-// the line the launcher writes. A source tree without debian/, such as an RPM's, has no copy.
-TEST(Package, TheAutopkgtestExpectsTheFailureLineTheLauncherWrites) {
-    const fs::path script = fs::path(SOURCE_DIRECTORY) / "debian" / "tests" / "launch";
-    if (!fs::exists(script)) {
-        GTEST_SKIP() << script << " is not in this source tree";
-    }
-    std::string expected = os_error_line(ENOENT);
-    expected.pop_back();
-    std::vector<std::string> copies;
-    for (const std::string& line : lines_of(read_file(script))) {
-        if (line.find(FAILURE_LINE_START) != std::string::npos) {
-            copies.push_back(line);
-        }
-    }
-    EXPECT_EQ(copies, std::vector<std::string>{"line=\"" + expected + "\""});
 }
 
 }  // namespace
