@@ -13,22 +13,11 @@
 #error "arch/mips is for 32-bit MIPS (o32), not for the machine the compiler builds for"
 #endif
 
+#include "../kernel_sigaction.hpp"
+
 namespace vorn::sys::arch {
 
-// Made member by member, as the common one (kernel_sigaction.hpp).
-struct KernelSigaction {
-    explicit KernelSigaction(void (*disposition)(int)) {
-        flags = 0;
-        handler = disposition;
-        for (unsigned long& word : mask) {
-            word = 0;
-        }
-    }
-
-    unsigned int flags;
-    void (*handler)(int);
-    unsigned long mask[128 / (8 * sizeof(unsigned long))];
-};
+using KernelSigaction = SigactionOfMips;
 
 inline long trap(long number, long first, long second, long third, long fourth, long fifth) {
     register long v0 asm("$2");
