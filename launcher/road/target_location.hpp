@@ -47,11 +47,17 @@ struct OwnPath {
 // Records `path` of `size` bytes as the own path and keeps the bytes from `at` on that a
 // replacement there overwrites. `path` has room for `at` + OVERWRITTEN_SIZE bytes.
 inline void set_aside(OwnPath& own, char* path, std::size_t size, std::size_t at) {
+    // Read whole before any is stored: the record may hold the path, and the compiler need not
+    // check whether a store changes the bytes still to read.
+    char overwritten[OVERWRITTEN_SIZE];
+    for (std::size_t i = 0; i < OVERWRITTEN_SIZE; ++i) {
+        overwritten[i] = path[at + i];
+    }
     own.bytes = path;
     own.size = size;
     own.overwritten_at = at;
     for (std::size_t i = 0; i < OVERWRITTEN_SIZE; ++i) {
-        own.overwritten[i] = path[at + i];
+        own.overwritten[i] = overwritten[i];
     }
 }
 
