@@ -13,4 +13,12 @@ Error own_path_error(int number) {
     return OsError{number};
 }
 
+std::string_view own_path_read(RoadRecord& record) {
+    if (record.own.bytes == nullptr) {
+        return {};
+    }
+    put_back(record.own);
+    return {record.own.bytes, record.own.size};
+}
+
 }  // namespace vorn

@@ -1,7 +1,6 @@
 #include "stack_trace.hpp"
 
 #include <link.h>
-#include <unistd.h>
 #include <unwind.h>
 
 #include <cstdint>
@@ -10,7 +9,9 @@
 #include <string_view>
 
 #include "decimal.hpp"
+#include "own_path.hpp"
 #include "road/failure_texts.hpp"
+#include "road/launch_road.hpp"
 #include "standard_error.hpp"
 
 namespace vorn {
@@ -101,32 +102,20 @@ void add_file_name(Line& line, std::string_view file) {
 }
 
 // The main program has an empty name among the loaded objects, and its file is the launcher's
-// own. A text that fills the buffer may have been cut, and its start names a directory, not the
-// file: it counts as unreadable. The trace runs on the way to an out-of-memory abort too, so it
-// reads into a fixed buffer rather than on the heap as the launch does.
-struct OwnFile {
-    char path[4096];
-    std::size_t size = 0;
-    OwnFile() {
-        const ssize_t count = readlink("/proc/self/exe", path, sizeof path);
-        size = count > 0 && static_cast<std::size_t>(count) < sizeof path
-                   ? static_cast<std::size_t>(count)
-                   : 0;
-    }
-};
-
-std::string_view file_of(const Origin& origin, const OwnFile& own) {
+// own, whose path the launch read: the trace reads nothing itself, so that it names the file the
+// launch located the target by, however long its path.
+std::string_view file_of(const Origin& origin, std::string_view own) {
     if (*origin.file != '\0') {
         return origin.file;
     }
-    // Without /proc, or with an own path longer than the buffer, the frame names the launcher by
-    // its name.
-    return own.size > 0 ? std::string_view(own.path, own.size) : "vorn-cli";
+    // Before the own path was read whole, or without /proc, the frame names the launcher by its
+    // name.
+    return own.empty() ? "vorn-cli" : own;
 }
 
 struct Walk {
     int depth = 0;
-    const OwnFile* own;
+    std::string_view own;
 };
 
 _Unwind_Reason_Code write_frame(_Unwind_Context* context, void* data) {
@@ -147,7 +136,7 @@ _Unwind_Reason_Code write_frame(_Unwind_Context* context, void* data) {
     if (origin.file == nullptr) {       // GCOVR_EXCL_BR_LINE
         add_hex(line, origin.address);  // GCOVR_EXCL_LINE
     } else {
-        add_file_name(line, file_of(origin, *walk.own));
+        add_file_name(line, file_of(origin, walk.own));
         line.add("+");
         add_hex(line, origin.address - origin.base);
         if (origin.build_id != nullptr) {  // GCOVR_EXCL_BR_LINE: every object has one
@@ -169,8 +158,7 @@ bool stack_trace_requested() {
 
 void write_stack_trace() {
     (void)write_stderr(TRACE_START);
-    const OwnFile own;
-    Walk walk{0, &own};
+    Walk walk{0, own_path_read(road_record)};
     _Unwind_Backtrace(write_frame, &walk);
 }
 

@@ -54,10 +54,12 @@ void launch_from(RoadRecord& record, char* own, std::size_t size, const Start& s
     // an empty or relative one, and a target path without its "/" would be looked for in the
     // working directory.
     if (size == 0 || own[0] != '/') {
+        set_aside(record.own, own, size, size);
         stop(record, Stop::own_path_relative);
         return;
     }
     const Replacement replacement = plan_replacement(own, size);
+    set_aside(record.own, own, size, replacement.kept);
     if (names_itself(own, size, replacement)) {
         stop(record, Stop::self_target);
         return;

@@ -48,15 +48,17 @@ enum class Stop : unsigned char {
 // x86_64 fits.
 inline constexpr std::size_t ROAD_LINK_CAPACITY = 4096;
 
-// Returns the room a link text of `size` bytes needs to become the target path in place.
+// Returns the room a link text of `size` bytes needs to become the target path in place, with the
+// bytes that the target name overwrites kept aside from it (set_aside).
 constexpr std::size_t target_capacity(std::size_t size) {
-    return size + 1 + TARGET_NAME_SIZE + 1;
+    return size + OVERWRITTEN_SIZE;
 }
 
 struct RoadRecord {
     Stop stopped_at;
     int error;                   // the errno of the failed step, when it has one
     std::size_t next_link_size;  // the size of the own path's next read
+    OwnPath own;                 // the own path once read whole, in `target` or on main's heap
     char target[target_capacity(ROAD_LINK_CAPACITY)];  // the own path, then the target path
 };
 

@@ -95,17 +95,10 @@ bool names_itself(const char* path, std::size_t size, Replacement replacement) {
     return true;
 }
 
-std::size_t apply_replacement(char* path, Replacement replacement, const char* name,
-                              std::size_t name_size) {
-    std::size_t size = replacement.kept;
-    if (replacement.separator) {
-        path[size++] = '/';
+void put_back(const OwnPath& own) {
+    for (std::size_t i = 0; i < OVERWRITTEN_SIZE && own.overwritten_at + i < own.size; ++i) {
+        own.bytes[own.overwritten_at + i] = own.overwritten[i];
     }
-    for (std::size_t i = 0; i < name_size; ++i) {
-        path[size++] = name[i];
-    }
-    path[size] = '\0';
-    return size;
 }
 
 bool same_bytes(const char* first, const char* second) {

@@ -28,10 +28,57 @@ Replacement plan_replacement(const char* path, std::size_t size);
 // file is itself named "vorn", and launching it would start the launcher again.
 bool names_itself(const char* path, std::size_t size, Replacement replacement);
 
+// The bytes the target path overwrites begin where the replacement keeps the path's bytes no more:
+// the separator, the target name and its NUL take no more than these.
+inline constexpr std::size_t OVERWRITTEN_SIZE = 8;
+static_assert(OVERWRITTEN_SIZE >= 1 + TARGET_NAME_SIZE + 1);
+
+// The own path once the target path has taken its place: where it lies, its size, and the bytes
+// that the target name overwrote, from `overwritten_at` on. The road keeps them because the own
+// path is read only once and the stack trace of a later failure names the launcher's file by it.
+// `bytes` is null while the own path has not been read whole.
+struct OwnPath {
+    char* bytes;
+    std::size_t size;
+    std::size_t overwritten_at;
+    char overwritten[OVERWRITTEN_SIZE];
+};
+
+// Records `path` of `size` bytes as the own path and keeps the bytes from `at` on that a
+// replacement there overwrites. `path` has room for `at` + OVERWRITTEN_SIZE bytes.
+inline void set_aside(OwnPath& own, char* path, std::size_t size, std::size_t at) {
+    // Read whole before any is stored: the record may hold the path, and the compiler need not
+    // check whether a store changes the bytes still to read.
+    char overwritten[OVERWRITTEN_SIZE];
+    for (std::size_t i = 0; i < OVERWRITTEN_SIZE; ++i) {
+        overwritten[i] = path[at + i];
+    }
+    own.bytes = path;
+    own.size = size;
+    own.overwritten_at = at;
+    for (std::size_t i = 0; i < OVERWRITTEN_SIZE; ++i) {
+        own.overwritten[i] = overwritten[i];
+    }
+}
+
+// Writes the bytes that set_aside kept back over the target path, which gives the own path again.
+void put_back(const OwnPath& own);
+
 // Puts `name` into `path` as planned, with a NUL after it, and returns the new size. `path` has
-// room for its size, a separator, the name and the NUL.
-std::size_t apply_replacement(char* path, Replacement replacement, const char* name,
-                              std::size_t name_size);
+// room for its size, a separator, the name and the NUL. Inline, so that the road's one call
+// writes its constant name as plain stores rather than through a loop for any name.
+inline std::size_t apply_replacement(char* path, Replacement replacement, const char* name,
+                                     std::size_t name_size) {
+    std::size_t size = replacement.kept;
+    if (replacement.separator) {
+        path[size++] = '/';
+    }
+    for (std::size_t i = 0; i < name_size; ++i) {
+        path[size++] = name[i];
+    }
+    path[size] = '\0';
+    return size;
+}
 
 // Whether two NUL-terminated byte strings are equal.
 bool same_bytes(const char* first, const char* second);

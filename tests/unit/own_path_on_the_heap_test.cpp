@@ -3,7 +3,8 @@
 // target path it was given. Every other call goes to the real kernel. A kernel with 64 KiB pages
 // hands out own paths of up to 64 KiB, longer than any this machine's may; they are read on the
 // heap, a room for each size. The sanitizer build sees every byte written beyond one; elsewhere
-// each room ends where an inaccessible page begins, so that such a byte ends the run too.
+// each room ends where an inaccessible page begins, so that such a byte ends the run too. When the
+// exec fails, the stack trace names the launcher's file by the own path read there.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -80,12 +82,21 @@ void operator delete[](void* bytes, std::size_t) noexcept {
 }
 #endif
 
+// This program's C library has no description of any error number, so that a failed launch goes
+// on from its failure line to an internal failure and, when asked for, its stack trace. Only a
+// refused exec asks for a description here.
+extern "C" int __xpg_strerror_r(int, char*, std::size_t) noexcept {
+    return -1;
+}
+
 namespace vorn {
 namespace {
 
-// What the link "/proc/self/exe" reads, and the target path the exec must be given.
+// What the link "/proc/self/exe" reads, and the target path the exec must be given, or whether
+// the exec is refused.
 std::string own_path;
 std::string expected_target;
+bool exec_refused = false;
 
 long result_of(long result) {
     return result < 0 ? -errno : result;
@@ -146,6 +157,9 @@ long status_flags(int fd) {
 }
 
 long execute(const char* path, char* const* arguments, char* const*) {
+    if (exec_refused) {
+        return -ENOENT;
+    }
     const std::string target = path;
     if (target != expected_target || arguments[0] != path) {
         const auto differs = std::mismatch(target.begin(), target.end(), expected_target.begin(),
@@ -196,6 +210,35 @@ TEST(OwnPathRead, AnOwnPathOfAnySizeBecomesTheTargetPathByteForByte) {
                 << "an own path of " << size << " bytes, named " << name;
         }
     }
+}
+
+// A frame line keeps the last 896 bytes of a longer file name, after "...".
+std::string as_printed(const std::string& file) {
+    constexpr std::size_t FILE_NAME_ROOM = 896;
+    return file.size() > FILE_NAME_ROOM ? "\\.\\.\\." + file.substr(file.size() - FILE_NAME_ROOM)
+                                        : file;
+}
+
+TEST(OwnPathRead, TheStackTraceNamesTheOwnPathReadOnTheHeap) {
+    // The exec of the target path fails, its failure line becomes an internal failure, and the
+    // trace names this program's frames by the own path, not by the target path written over it.
+    exec_refused = true;
+    const std::size_t sizes[] = {4096, 8193, 65535};
+    // A name longer than the target name, and a shorter one that is no start of it.
+    const std::string names[] = {"vorn-cli", "x"};
+    for (const std::string& name : names) {
+        for (const std::size_t size : sizes) {
+            own_path = own_path_of_size(size, name);
+            const auto launch_with_trace = [] {
+                setenv("VORN_CLI_BACKTRACE", "1", 1);
+                launch_as_vorn_cli();
+            };
+            EXPECT_EXIT(launch_with_trace(), ::testing::ExitedWithCode(101),
+                        "stack trace:\n  #0 " + as_printed(own_path) + "\\+0x[0-9a-f]+ build-id ")
+                << "an own path of " << size << " bytes, named " << name;
+        }
+    }
+    exec_refused = false;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "road/launch_road.hpp"
 
@@ -73,6 +74,40 @@ TEST(ReplaceFileName, TheTargetPathFitsTheRoomOfTheLinkTextItComesFrom) {
         EXPECT_EQ(replaced(directory + "/x"), directory + "/vorn");
         const std::string parent(size - 4, 'd');
         EXPECT_EQ(replaced(parent + "/.."), parent + "/../vorn");
+    }
+}
+
+// The own path back from the target path that took its place, made as the road and the stack
+// trace make it, in a heap buffer of exactly the room the road gives a link text of that size.
+std::string put_back_after_replacement(const std::string& path) {
+    std::unique_ptr<char[]> buffer(new char[target_capacity(path.size())]);
+    path.copy(buffer.get(), path.size());
+    const Replacement replacement = plan_replacement(buffer.get(), path.size());
+    OwnPath own;
+    set_aside(own, buffer.get(), path.size(), replacement.kept);
+    apply_replacement(buffer.get(), replacement, TARGET_NAME, TARGET_NAME_SIZE);
+    put_back(own);
+    EXPECT_EQ(own.bytes, buffer.get()) << path;
+    EXPECT_EQ(own.size, path.size()) << path;
+    return {buffer.get(), path.size()};
+}
+
+TEST(ReplaceFileName, TheOverwrittenBytesPutBackGiveTheOwnPathAgain) {
+    // Names longer and shorter than the target name, the root's, a final ".." after which the
+    // name is appended beyond the text, and the longest texts of each room, whose kept bytes
+    // reach its end.
+    std::vector<std::string> paths = {
+        "/opt/x/vorn-cli",  "/vorn-cli", "/opt/x/v", "/v", "/opt/x/vorn-cli (deleted)",
+        "/opt/x//vorn-cli", "/opt/x/..", "/opt/x/",  "/",  "/opt/x/a-name-longer-than-eight",
+    };
+    for (const std::size_t size :
+         {INITIAL_LINK_BUFFER_SIZE, ROAD_LINK_CAPACITY, std::size_t{8192}}) {
+        paths.push_back(std::string(size - 3, 'd') + "/x");
+        paths.push_back(std::string(size - 4, 'd') + "/..");
+        paths.push_back(std::string(size - 10, 'd') + "/vorn-cli");
+    }
+    for (const std::string& path : paths) {
+        EXPECT_EQ(put_back_after_replacement(path), path) << "path \"" << path << "\"";
     }
 }
 
