@@ -48,17 +48,14 @@ struct OwnPath {
 // replacement there overwrites. `path` has room for `at` + OVERWRITTEN_SIZE bytes.
 inline void set_aside(OwnPath& own, char* path, std::size_t size, std::size_t at) {
     // Read whole before any is stored: the record may hold the path, and the compiler need not
-    // check whether a store changes the bytes still to read.
+    // check whether a store changes the bytes still to read. A copy of a constant size is made
+    // by the compiler itself, with no call of the C library's memcpy, even without optimisation.
     char overwritten[OVERWRITTEN_SIZE];
-    for (std::size_t i = 0; i < OVERWRITTEN_SIZE; ++i) {
-        overwritten[i] = path[at + i];
-    }
+    __builtin_memcpy(overwritten, path + at, OVERWRITTEN_SIZE);
     own.bytes = path;
     own.size = size;
     own.overwritten_at = at;
-    for (std::size_t i = 0; i < OVERWRITTEN_SIZE; ++i) {
-        own.overwritten[i] = overwritten[i];
-    }
+    __builtin_memcpy(own.overwritten, overwritten, OVERWRITTEN_SIZE);
 }
 
 // Writes the bytes that set_aside kept back over the target path, which gives the own path again.
