@@ -32,6 +32,7 @@ bool names_itself(const char* path, std::size_t size, Replacement replacement);
 // the separator, the target name and its NUL take no more than these.
 inline constexpr std::size_t OVERWRITTEN_SIZE = 8;
 static_assert(OVERWRITTEN_SIZE >= 1 + TARGET_NAME_SIZE + 1);
+static_assert(OVERWRITTEN_SIZE == 8, "set_aside copies eight bytes");
 
 // The own path once the target path has taken its place: where it lies, its size, and the bytes
 // that the target name overwrote, from `overwritten_at` on. The road keeps them because the own
@@ -47,15 +48,21 @@ struct OwnPath {
 // Records `path` of `size` bytes as the own path and keeps the bytes from `at` on that a
 // replacement there overwrites. `path` has room for `at` + OVERWRITTEN_SIZE bytes.
 inline void set_aside(OwnPath& own, char* path, std::size_t size, std::size_t at) {
-    // Read whole before any is stored: the record may hold the path, and the compiler need not
-    // check whether a store changes the bytes still to read. A copy of a constant size is made
-    // by the compiler itself, with no call of the C library's memcpy, even without optimisation.
-    char overwritten[OVERWRITTEN_SIZE];
-    __builtin_memcpy(overwritten, path + at, OVERWRITTEN_SIZE);
+    // Byte by byte, written out: a loop costs an unoptimised build a count and a test a byte,
+    // and a copy of the C library's kind (memcpy) is a call of it on a machine that cannot load
+    // a word from any address.
+    const char* from = path + at;
+    own.overwritten[0] = from[0];
+    own.overwritten[1] = from[1];
+    own.overwritten[2] = from[2];
+    own.overwritten[3] = from[3];
+    own.overwritten[4] = from[4];
+    own.overwritten[5] = from[5];
+    own.overwritten[6] = from[6];
+    own.overwritten[7] = from[7];
     own.bytes = path;
     own.size = size;
     own.overwritten_at = at;
-    __builtin_memcpy(own.overwritten, overwritten, OVERWRITTEN_SIZE);
 }
 
 // Writes the bytes that set_aside kept back over the target path, which gives the own path again.
