@@ -37,7 +37,9 @@ std::vector<fs::path> source_files() {
         }
         return files;
     }
-    std::istringstream listing(output_of(shell_word(GIT_PATH) + " -C " +
+    // Listing files changes nothing, so a checkout that another user owns, as a shared or
+    // packaged source tree is, may be listed too: git refuses one otherwise.
+    std::istringstream listing(output_of(shell_word(GIT_PATH) + " -c safe.directory='*' -C " +
                                          shell_word(source.string()) +
                                          " ls-files --cached --others --exclude-standard"));
     for (std::string line; std::getline(listing, line);) {
